@@ -1,0 +1,28 @@
+# SPDX-License-Identifier: MIT
+# velmo_add_test(NAME <name> SOURCES <files...> [LIBS <targets...>] [TIMEOUT <seconds>] [LABELS <labels...>])
+#
+# One QtTest executable per behaviour area, run headless by CTest: the test-run variable selects
+# the offscreen platform and the software Quick renderer, and every test gets configuration and
+# temporary folders of its own so nothing it writes outlives it or touches the user's.
+function(velmo_add_test)
+    cmake_parse_arguments(ARG "" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+    if(NOT ARG_TIMEOUT)
+        set(ARG_TIMEOUT 120)
+    endif()
+    if(NOT ARG_LIBS)
+        set(ARG_LIBS velmo_core)
+    endif()
+    add_executable(${ARG_NAME} ${ARG_SOURCES})
+    target_link_libraries(${ARG_NAME} PRIVATE ${ARG_LIBS} Qt6::Test)
+    target_compile_definitions(${ARG_NAME} PRIVATE
+        VELMO_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+        VELMO_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data"
+        VELMO_BINARY_DIR="${PROJECT_BINARY_DIR}")
+    set(sandbox "${CMAKE_CURRENT_BINARY_DIR}/sandbox/${ARG_NAME}")
+    file(MAKE_DIRECTORY "${sandbox}/config" "${sandbox}/tmp" "${sandbox}/home")
+    add_test(NAME ${ARG_NAME} COMMAND ${ARG_NAME})
+    set_tests_properties(${ARG_NAME} PROPERTIES
+        TIMEOUT ${ARG_TIMEOUT}
+        LABELS "${ARG_LABELS}"
+        ENVIRONMENT "VELMO_TEST_RUN=1;QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software;XDG_CONFIG_HOME=${sandbox}/config;TMPDIR=${sandbox}/tmp;HOME=${sandbox}/home;QT_LOGGING_RULES=qt.qpa.*=false")
+endfunction()

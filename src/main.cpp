@@ -1,0 +1,7 @@
+// SPDX-License-Identifier: MIT
+#include "app.h"
+
+int main(int argc, char **argv)
+{
+    return runVelmo(argc, argv);
+}

@@ -1,0 +1,61 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+#include <QString>
+
+#include "platform/stack_trace.h"
+
+//! Base of every failure Velmo raises: carries a message a user can read, and the stack where it
+//! was raised (C++ exceptions carry none of their own).
+class VelmoError : public std::runtime_error
+{
+public:
+    explicit VelmoError(const QString &message)
+        : std::runtime_error(message.toStdString()), m_stackTrace(platform::captureStackTrace(1))
+    {
+    }
+
+    [[nodiscard]] QString message() const { return QString::fromUtf8(what()); }
+    [[nodiscard]] const QString &stackTrace() const { return m_stackTrace; }
+
+private:
+    QString m_stackTrace;
+};
+
+//! A file or setting that was looked for does not exist.
+class NotFoundError final : public VelmoError
+{
+public:
+    using VelmoError::VelmoError;
+};
+
+//! A file that must hold something is empty.
+class EmptyFileError final : public VelmoError
+{
+public:
+    using VelmoError::VelmoError;
+};
+
+//! Something was read before it had been loaded or initialised, or initialised twice.
+class NotInitializedError final : public VelmoError
+{
+public:
+    using VelmoError::VelmoError;
+};
+
+//! An argument that the callee refuses (registering a service twice, for example).
+class ArgumentError final : public VelmoError
+{
+public:
+    using VelmoError::VelmoError;
+};
+
+//! A file system operation (read, write, create) failed.
+class FileSystemError final : public VelmoError
+{
+public:
+    using VelmoError::VelmoError;
+};

@@ -1,0 +1,28 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <optional>
+
+//! The platform checks every part of the program asks; a test or a developer tool can override the
+//! answer so that the Windows and macOS behaviour runs (and is tested) on Linux.
+namespace platform {
+
+enum class Os { Windows, MacOS, Linux, Other };
+
+//! The running platform, or the override when one is set.
+[[nodiscard]] Os currentOs();
+
+//! Replaces the answer of currentOs() until cleared with std::nullopt.
+void setOsOverride(std::optional<Os> os);
+
+//! Reads VELMO_PLATFORM_OVERRIDE ("windows", "macos", "linux") once at start-up; developer tools
+//! such as the screenshot script use it to show another platform's look.
+void applyOsOverrideFromEnvironment();
+
+[[nodiscard]] inline bool isWindows() { return currentOs() == Os::Windows; }
+[[nodiscard]] inline bool isMacOS() { return currentOs() == Os::MacOS; }
+[[nodiscard]] inline bool isWindowsOrMacOS() { return isWindows() || isMacOS(); }
+//! iOS or macOS: decides the icon style.
+[[nodiscard]] inline bool isApple() { return isMacOS(); }
+
+} // namespace platform

@@ -1,0 +1,72 @@
+// SPDX-License-Identifier: MIT
+#include "services/locator.h"
+
+#include <cstdio>
+#include <exception>
+
+#include "platform/stack_trace.h"
+
+namespace {
+
+QString stackTraceOf(const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const VelmoError &error) {
+        return error.stackTrace();
+    } catch (...) {
+        return platform::captureStackTrace(2);
+    }
+}
+
+} // namespace
+
+void *Locator::getRaw(std::type_index key)
+{
+    const auto it = m_entries.find(key);
+    if (it == m_entries.end())
+        throw ArgumentError(QStringLiteral("Type %1 is not registered").arg(QString::fromLatin1(key.name())));
+    if (!it->second.instance) {
+        // The factory may itself get other services, which may rehash the map: keep no reference
+        // into it while the factory runs.
+        const auto factory = it->second.factory;
+        try {
+            auto instance = factory();
+            m_entries.at(key).instance = std::move(instance);
+            m_constructed << m_entries.at(key).name;
+            m_constructedKeys.push_back(key);
+        } catch (...) {
+            const QString name = m_entries.at(key).name;
+            const QString trace = stackTraceOf(std::current_exception());
+            std::fprintf(stdout, "Error while creating %s\nStack trace:\n %s\n", qPrintable(name), qPrintable(trace));
+            std::fflush(stdout);
+            throw;
+        }
+    }
+    return m_entries.at(key).instance.get();
+}
+
+QStringList Locator::registeredNames() const
+{
+    QStringList names;
+    for (const auto &key : m_order)
+        names << m_entries.at(key).name;
+    return names;
+}
+
+void Locator::reset()
+{
+    // A service may hold references to those it was built from: destroy newest first.
+    for (auto key = m_constructedKeys.rbegin(); key != m_constructedKeys.rend(); ++key)
+        m_entries.at(*key).instance.reset();
+    m_entries.clear();
+    m_order.clear();
+    m_constructed.clear();
+    m_constructedKeys.clear();
+}
+
+Locator &locator()
+{
+    static Locator instance;
+    return instance;
+}
