@@ -1,0 +1,4 @@
+// SPDX-License-Identifier: MIT
+#include "services/shortener_service.h"
+
+ShortenerService::ShortenerService() = default;

@@ -1,0 +1,4 @@
+// SPDX-License-Identifier: MIT
+#include "services/toast_service.h"
+
+ToastService::ToastService() = default;
