@@ -1,0 +1,184 @@
+// SPDX-License-Identifier: MIT
+#include "platform/dotenv.h"
+
+#include <algorithm>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QStandardPaths>
+
+#include "platform/errors.h"
+
+namespace {
+
+bool isQuote(QChar c)
+{
+    return c == u'\'' || c == u'"';
+}
+
+// A trailing comment is a `#` with no quote character after it on the line.
+QString withoutTrailingComment(const QString &line)
+{
+    qsizetype lastQuote = -1;
+    for (qsizetype i = line.size() - 1; i >= 0; --i) {
+        if (isQuote(line.at(i))) {
+            lastQuote = i;
+            break;
+        }
+    }
+    const qsizetype hash = line.indexOf(u'#', lastQuote + 1);
+    return hash < 0 ? line : line.left(hash);
+}
+
+QString keyOf(const QString &beforeEquals)
+{
+    static const QRegularExpression exportKeyword(QStringLiteral(R"(^\s*export\s?)"));
+    QString key = beforeEquals;
+    key.remove(exportKeyword);
+    return key.trimmed();
+}
+
+enum class Quoting
+{
+    None,
+    Single,
+    Double
+};
+
+struct RawValue
+{
+    QString text;
+    Quoting quoting = Quoting::None;
+};
+
+// The shortest quoted run that ends in a character other than a backslash; whatever follows the
+// closing quote is dropped. An unquoted value loses everything from its first `#`.
+RawValue unquote(const QString &value)
+{
+    static const QRegularExpression surroundingQuotes(QStringLiteral(R"(^(["'])(.*?[^\\])\1)"));
+    const QRegularExpressionMatch match = surroundingQuotes.match(value);
+    if (match.hasMatch())
+        return {match.captured(2), match.captured(1) == u"'" ? Quoting::Single : Quoting::Double};
+    const qsizetype hash = value.indexOf(u'#');
+    return {(hash < 0 ? value : value.left(hash)).trimmed(), Quoting::None};
+}
+
+QString interpolate(const QString &value, const DotEnv::Entries &earlier)
+{
+    static const QRegularExpression reference(
+        QStringLiteral(R"((\\)?\$(?:\{([A-Za-z_][A-Za-z0-9_]*)\}|([A-Za-z_][A-Za-z0-9_]*)))"));
+    QString result;
+    qsizetype from = 0;
+    for (auto it = reference.globalMatch(value); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        result += value.mid(from, match.capturedStart() - from);
+        from = match.capturedEnd();
+        if (match.capturedLength(1) > 0) {
+            result += match.captured(0);
+            continue;
+        }
+        const QString name = match.capturedLength(2) > 0 ? match.captured(2) : match.captured(3);
+        for (const auto &[key, earlierValue] : earlier) {
+            if (key == name) {
+                result += earlierValue;
+                break;
+            }
+        }
+    }
+    result += value.mid(from);
+    result.replace(QStringLiteral("\\$"), QStringLiteral("$"));
+    return result;
+}
+
+std::optional<std::pair<QString, QString>> parseLine(const QString &rawLine, const DotEnv::Entries &earlier)
+{
+    const QString line = withoutTrailingComment(rawLine).trimmed();
+    const qsizetype equals = line.indexOf(u'=');
+    if (equals < 0)
+        return std::nullopt;
+    const QString key = keyOf(line.left(equals));
+    if (key.isEmpty())
+        return std::nullopt;
+
+    RawValue value = unquote(line.mid(equals + 1).trimmed());
+    switch (value.quoting) {
+    case Quoting::Single:
+        value.text.replace(QStringLiteral("\\'"), QStringLiteral("'"));
+        return std::pair{key, value.text};
+    case Quoting::Double:
+        value.text.replace(QStringLiteral("\\\""), QStringLiteral("\""));
+        value.text.replace(QStringLiteral("\\n"), QStringLiteral("\n"));
+        break;
+    case Quoting::None:
+        break;
+    }
+    return std::pair{key, interpolate(value.text, earlier)};
+}
+
+} // namespace
+
+DotEnv::Entries DotEnv::parse(const QString &text)
+{
+    Entries entries;
+    for (const QString &line : text.split(u'\n')) {
+        auto entry = parseLine(line, entries);
+        if (!entry)
+            continue;
+        const bool known = std::any_of(entries.begin(), entries.end(),
+                                       [&](const auto &existing) { return existing.first == entry->first; });
+        if (!known)
+            entries.push_back(std::move(*entry));
+    }
+    return entries;
+}
+
+void DotEnv::load(const QString &path)
+{
+    clear();
+    QFile file(path);
+    if (!QFileInfo::exists(path))
+        throw NotFoundError(QStringLiteral("Settings file not found: %1").arg(path));
+    if (!file.open(QIODevice::ReadOnly))
+        throw FileSystemError(
+            QStringLiteral("Cannot read the settings file %1: %2").arg(path, file.errorString()));
+    const QByteArray bytes = file.readAll();
+    if (bytes.isEmpty())
+        throw EmptyFileError(QStringLiteral("The settings file %1 is empty").arg(path));
+    loadFromText(QString::fromUtf8(bytes));
+}
+
+void DotEnv::loadFromText(const QString &text)
+{
+    clear();
+    m_entries = parse(text);
+    m_loaded = true;
+}
+
+void DotEnv::clear()
+{
+    m_entries.clear();
+    m_loaded = false;
+}
+
+std::optional<QString> DotEnv::value(const QString &key) const
+{
+    if (!m_loaded)
+        throw NotInitializedError(QStringLiteral("The settings have not been loaded yet"));
+    for (const auto &[name, value] : m_entries) {
+        if (name == key)
+            return value;
+    }
+    return std::nullopt;
+}
+
+DotEnv &dotenv()
+{
+    static DotEnv instance;
+    return instance;
+}
+
+QString settingsFilePath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + QStringLiteral("/.env");
+}

@@ -1,0 +1,191 @@
+// SPDX-License-Identifier: MIT
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "platform/dotenv.h"
+#include "platform/errors.h"
+
+namespace {
+
+std::optional<QString> lookUp(const DotEnv::Entries &entries, const QString &key)
+{
+    for (const auto &[name, value] : entries) {
+        if (name == key)
+            return value;
+    }
+    return std::nullopt;
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+} // namespace
+
+//! The settings file: its line format, rule by rule, and loading it from the configuration folder.
+class TestDotEnv final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { dotenv().clear(); }
+
+    void parsesLineFormat_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<std::optional<QString>>("expected");
+        const auto row = [](const char *name, const char *text, const char *key,
+                            std::optional<QString> value) {
+            QTest::newRow(name) << QString::fromUtf8(text) << QString::fromUtf8(key) << value;
+        };
+        const std::optional<QString> absent;
+
+        // Lines split at line feeds; a carriage return left at a line end is trimmed away.
+        row("lines split at line feeds", "A=1\nB=2", "B", "2");
+        row("carriage return trimmed", "A=1\r\nB=2\r\n", "A", "1");
+        // A trailing comment goes first: a # with no quote character after it.
+        row("trailing comment removed", "A=x # a note", "A", "x");
+        row("comment after quoted value", "A=\"files\" # store", "A", "files");
+        row("value x#y becomes x", "A=x#y", "A", "x");
+        row("value 'x#y' keeps x#y", "A='x#y'", "A", "x#y");
+        row("value \"x#y\" keeps x#y", "A=\"x#y\"", "A", "x#y");
+        row("comment-only line ignored", "# A=1", "A", absent);
+        // Empty lines and lines without = are ignored.
+        row("line without = ignored", "JUST TEXT\nA=1", "JUST TEXT", absent);
+        row("line after an ignored one", "JUST TEXT\nA=1", "A", "1");
+        row("blank lines ignored", "\n   \nA=1\n\n", "A", "1");
+        // The key: text before the first =, a leading export removed, trimmed; empty keys ignored.
+        row("key before the first =", "A=b=c", "A", "b=c");
+        row("export removed", "export A=1", "A", "1");
+        row("export with spaces", "  export   A = 1", "A", "1");
+        row("key trimmed", "  KEY   =v", "KEY", "v");
+        row("empty key ignored", "=value", "", absent);
+        row("empty value kept", "A=", "A", "");
+        // The value: trimmed; a quoted run ends at the first matching quote not behind a backslash.
+        row("value trimmed", "A=   spaced out   ", "A", "spaced out");
+        row("quoted value keeps inner spaces", "A=\"  a b  \"", "A", "  a b  ");
+        row("text after closing quote dropped", "A=\"x\" y", "A", "x");
+        row("escaped quote does not close", "A=\"say \\\"hi\\\"\"", "A", "say \"hi\"");
+        row("unclosed quote is unquoted", "A=\"abc", "A", "\"abc");
+        row("empty quotes are no quoted run", "A=\"\"", "A", "\"\"");
+        row("unquoted value cut at first # despite quotes", "A=x#'y", "A", "x");
+        row("unquoted value with a quoted #", "A=a \"b#c\"", "A", "a \"b");
+        // Single quotes: only \' becomes '.
+        row("single-quoted escaped quote", "A='it\\'s'", "A", "it's");
+        row("single-quoted keeps backslash-n", "A='a\\nb'", "A", "a\\nb");
+        row("single-quoted keeps references", "A=x\nB='$A'", "B", "$A");
+        row("single-quoted keeps backslash-dollar", "A='\\$A'", "A", "\\$A");
+        // Double quotes: \" becomes ", backslash-n a line feed, then references.
+        row("double-quoted escaped quote", "A=\"q\\\"q\"", "A", "q\"q");
+        row("double-quoted line feed", "A=\"one\\ntwo\"", "A", "one\ntwo");
+        row("double-quoted reference", "A=x\nB=\"$A-1\"", "B", "x-1");
+        row("unquoted keeps backslash-n", "A=one\\ntwo", "A", "one\\ntwo");
+        // References to earlier entries, $NAME or ${NAME}; \$ stays literal.
+        row("unquoted reference", "A=x\nB=$A", "B", "x");
+        row("braced reference", "A=x\nB=${A}y", "B", "xy");
+        row("reference name with digits", "A_1=x\nB=<$A_1>", "B", "<x>");
+        row("unknown reference is empty", "B=[$MISSING]", "B", "[]");
+        row("later definition not seen", "B=$A\nA=x", "B", "");
+        row("escaped reference left alone", "A=x\nB=\\$A", "B", "$A");
+        row("escaped braced reference", "A=x\nB=\\${A}", "B", "${A}");
+        row("dollar before a digit", "B=cost\\$5", "B", "cost$5");
+        row("lone dollar kept", "B=a$", "B", "a$");
+        // The first occurrence of a key wins.
+        row("first occurrence wins", "A=1\nA=2", "A", "1");
+        row("references see the first value", "A=1\nA=2\nB=$A", "B", "1");
+        // The worked examples.
+        row("example user name",
+            "export GITHUB_USERNAME = someone\nGITHUB_REPO_NAME=\"files\" # store\n"
+            "GITHUB_REPO_NAME=other",
+            "GITHUB_USERNAME", "someone");
+        row("example repository name",
+            "export GITHUB_USERNAME = someone\nGITHUB_REPO_NAME=\"files\" # store\n"
+            "GITHUB_REPO_NAME=other",
+            "GITHUB_REPO_NAME", "files");
+    }
+
+    void parsesLineFormat()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, key);
+        QFETCH(std::optional<QString>, expected);
+        QCOMPARE(lookUp(DotEnv::parse(text), key), expected);
+    }
+
+    void keepsFileOrder()
+    {
+        const DotEnv::Entries entries = DotEnv::parse(QStringLiteral("B=1\nA=2\nB=3\nC=4"));
+        QCOMPARE(entries.size(), 3u);
+        QCOMPARE(entries.at(0).first, QStringLiteral("B"));
+        QCOMPARE(entries.at(1).first, QStringLiteral("A"));
+        QCOMPARE(entries.at(2).first, QStringLiteral("C"));
+    }
+
+    void readingBeforeLoadIsNotInitialised()
+    {
+        QVERIFY(!dotenv().isLoaded());
+        QVERIFY_THROWS_EXCEPTION(NotInitializedError, (void)dotenv().value(QStringLiteral("GITHUB_TOKEN")));
+    }
+
+    void loadsFile()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral(".env"));
+        writeFile(path, "GITHUB_USERNAME=someone\nGITHUB_REPO_NAME=files\n");
+        dotenv().load(path);
+        QVERIFY(dotenv().isLoaded());
+        QCOMPARE(dotenv().value(QStringLiteral("GITHUB_USERNAME")), QStringLiteral("someone"));
+        QCOMPARE(dotenv().value(QStringLiteral("GITHUB_TOKEN")), std::nullopt);
+    }
+
+    void missingFileIsNotFoundNamingThePath()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral(".env"));
+        try {
+            dotenv().load(path);
+            QFAIL("load of a missing file succeeded");
+        } catch (const NotFoundError &error) {
+            QVERIFY2(error.message().contains(path), qPrintable(error.message()));
+        }
+        QVERIFY(!dotenv().isLoaded());
+    }
+
+    void emptyFileIsEmptyFileError()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral(".env"));
+        writeFile(path, "");
+        QVERIFY_THROWS_EXCEPTION(EmptyFileError, dotenv().load(path));
+        QVERIFY(!dotenv().isLoaded());
+    }
+
+    void failedLoadForgetsEarlierSettings()
+    {
+        dotenv().loadFromText(QStringLiteral("A=1"));
+        QTemporaryDir dir;
+        QVERIFY_THROWS_EXCEPTION(NotFoundError, dotenv().load(dir.filePath(QStringLiteral(".env"))));
+        QVERIFY(!dotenv().isLoaded());
+        QVERIFY(dotenv().entries().empty());
+    }
+
+    void settingsLiveInTheUsersConfigurationFolder()
+    {
+        QCoreApplication::setApplicationName(QStringLiteral("Velmo"));
+        QCoreApplication::setOrganizationName(QString());
+        const QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+        QVERIFY2(!config.isEmpty(), "the test runs with a configuration folder of its own");
+        QCOMPARE(settingsFilePath(), QDir(config).filePath(QStringLiteral("Velmo/.env")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDotEnv)
+#include "tst_dotenv.moc"
