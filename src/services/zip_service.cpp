@@ -1,7 +1,34 @@
 // SPDX-License-Identifier: MIT
 #include "services/zip_service.h"
 
-#include "services/locator.h"
-#include "services/random_service.h"
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
 
-ZipService::ZipService() : m_randomService(locator().get<RandomService>()) {}
+#include "platform/worker.h"
+#include "services/locator.h"
+#include "services/logger.h"
+#include "services/random_service.h"
+#include "services/zip_archive_builder.h"
+
+ZipService::ZipService() : ZipService(locator().get<RandomService>()) {}
+
+ZipService::ZipService(RandomService &randomService) : m_randomService(randomService) {}
+
+QCoro::Task<QString> ZipService::zipFile(QStringList files)
+{
+    logger().debug(QStringLiteral("Started Zipping Files"));
+    if (files.isEmpty())
+        throw FileSystemError(QStringLiteral("There are no files to put into the archive."));
+
+    const QString name = QFileInfo(files.first()).fileName().replace(u'.', u'_') + u'_'
+                         + m_randomService.getRandomString() + QStringLiteral(".zip");
+    const QString archivePath =
+        QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation)).filePath(name);
+
+    // Reading, compressing and writing all happen on worker threads: the UI loop never waits on them.
+    co_await platform::runInWorker([archivePath, files] { ZipArchiveBuilder().build(archivePath, files); });
+
+    logger().debug(QStringLiteral("Finished Zipping Files"));
+    co_return archivePath;
+}

@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <QCoroTask>
+#include <QString>
+#include <QStringList>
+
 class RandomService;
 
 //! Packs the files of one share into a single ZIP archive in the temporary directory.
@@ -8,6 +12,13 @@ class ZipService final
 {
 public:
     ZipService();
+    explicit ZipService(RandomService &randomService);
+
+    //! Writes the archive of `files` (in their order) off the UI thread and gives its path: the
+    //! temporary directory, the first file's base name with every "." made "_", "_", 15 random
+    //! characters, ".zip". Fails with a FileSystemError naming the file that could not be added,
+    //! or an ArchiveTooLargeError when the archive would need ZIP64.
+    [[nodiscard]] QCoro::Task<QString> zipFile(QStringList files);
 
 private:
     RandomService &m_randomService;
