@@ -1,0 +1,365 @@
+// SPDX-License-Identifier: MIT
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTcpSocket>
+#include <QTest>
+#include <QUrlQuery>
+
+#include "../support/test_http.h"
+#include "stand_in_server.h"
+
+using testing::HttpResult;
+using testing::httpRequest;
+
+namespace {
+
+const QByteArray kToken = "ghp_standInTestToken";
+using Headers = QList<QPair<QByteArray, QByteArray>>;
+
+QJsonObject jsonOf(const HttpResult &result)
+{
+    return QJsonDocument::fromJson(result.body).object();
+}
+
+QByteArray putBody(const QByteArray &content, const QByteArray &extra = {})
+{
+    return "{\"message\":\"m\",\"content\":\"" + content.toBase64() + "\"" + extra + "}";
+}
+
+} // namespace
+
+//! The stand-in as the tests, the demo and the benchmarks rely on it: GitHub's contents API and the
+//! shortener as Velmo uses them, and every fault switch.
+class TestStandInServer final : public QObject
+{
+    Q_OBJECT
+
+private:
+    StandInServer *m_server = nullptr;
+
+    QUrl contentsUrl(const QByteArray &encodedPath, const QByteArray &repo = "velmo-demo/shared-files") const
+    {
+        return QUrl::fromEncoded(m_server->origin().toEncoded() + "/repos/" + repo + "/contents/" + encodedPath,
+                                 QUrl::StrictMode);
+    }
+
+    HttpResult put(const QByteArray &encodedPath, const QByteArray &body,
+                   QList<QPair<QByteArray, QByteArray>> headers = {{"User-Agent", "Velmo-test"},
+                                                                    {"Authorization", "token " + kToken}})
+    {
+        return httpRequest("PUT", contentsUrl(encodedPath), body, headers);
+    }
+
+    HttpResult shorten(const QString &url)
+    {
+        return httpRequest("POST", QUrl::fromEncoded(m_server->shortenerBaseUrl().toEncoded() + "shorten?url=" +
+                                                     QUrl::toPercentEncoding(url)));
+    }
+
+private slots:
+    void init()
+    {
+        m_server = new StandInServer;
+        m_server->setToken(QString::fromLatin1(kToken));
+        QVERIFY(m_server->start());
+        QVERIFY(m_server->port() != 0);
+    }
+
+    void cleanup()
+    {
+        delete m_server;
+        m_server = nullptr;
+    }
+
+    void storesUnderTheDecodedPathAndServesItBack()
+    {
+        const QByteArray bytes("PK\x03\x04 binary\x00\xff", 15);
+        const HttpResult created = put("Fold3r/my%20report%20%231%3F%25%26%C3%A9.zip", putBody(bytes));
+        QCOMPARE(created.status, 201);
+        const QJsonObject content = jsonOf(created).value("content").toObject();
+        QCOMPARE(content.value("name").toString(), QStringLiteral("my report #1?%&é.zip"));
+        QCOMPARE(content.value("path").toString(), QStringLiteral("Fold3r/my report #1?%&é.zip"));
+        QCOMPARE(content.value("type").toString(), QStringLiteral("file"));
+        QCOMPARE(content.value("size").toInt(), bytes.size());
+        for (const char *member : {"sha", "url", "html_url", "git_url", "download_url"})
+            QVERIFY2(content.value(member).isString(), member);
+        QVERIFY(content.value("_links").isObject());
+        QVERIFY(jsonOf(created).value("commit").isObject());
+        QCOMPARE(m_server->storedFile("velmo-demo", "shared-files", QStringLiteral("Fold3r/my report #1?%&é.zip")),
+                 std::optional<QByteArray>(bytes));
+
+        const QUrl downloadUrl(content.value("download_url").toString());
+        QCOMPARE(downloadUrl.host(), QStringLiteral("127.0.0.1"));
+        QCOMPARE(downloadUrl.port(), int(m_server->port()));
+        const HttpResult download = httpRequest("GET", downloadUrl);
+        QCOMPARE(download.status, 200);
+        QCOMPARE(download.body, bytes);
+    }
+
+    void refusesLikeGitHub_data()
+    {
+        QTest::addColumn<Headers>("headers");
+        QTest::addColumn<QByteArray>("repo");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("message");
+
+        const Headers good{{"User-Agent", "Velmo-test"}, {"Authorization", "token " + kToken}};
+        const QByteArray body = putBody("x");
+        QTest::newRow("wrong token") << Headers{{"User-Agent", "t"}, {"Authorization", "token nope"}}
+                                     << QByteArray("velmo-demo/shared-files") << body << 401 << "Bad credentials";
+        QTest::newRow("unknown scheme") << Headers{{"User-Agent", "t"}, {"Authorization", "Basic " + kToken}}
+                                        << QByteArray("velmo-demo/shared-files") << body << 401 << "Bad credentials";
+        QTest::newRow("unknown repository") << good << QByteArray("velmo-demo/elsewhere") << body << 404 << "Not Found";
+        QTest::newRow("not JSON") << good << QByteArray("velmo-demo/shared-files") << QByteArray("{\"message\":") << 400
+                                  << "Problems parsing JSON";
+        QTest::newRow("content not Base64") << good << QByteArray("velmo-demo/shared-files")
+                                            << QByteArray("{\"message\":\"m\",\"content\":\"*not base64*\"}") << 422
+                                            << "content is not valid Base64";
+    }
+
+    void refusesLikeGitHub()
+    {
+        QFETCH(Headers, headers);
+        QFETCH(QByteArray, repo);
+        QFETCH(QByteArray, body);
+        QFETCH(int, status);
+        QFETCH(QString, message);
+
+        const HttpResult result = httpRequest("PUT", contentsUrl("f/a.zip", repo), body, headers);
+        QCOMPARE(result.status, status);
+        if (!message.isEmpty())
+            QCOMPARE(jsonOf(result).value("message").toString(), message);
+        QVERIFY(m_server->storedPaths().isEmpty());
+    }
+
+    void acceptsBothAuthorisationSchemesAndAsksForShaOnAnExistingPath()
+    {
+        QCOMPARE(put("f/a.zip", putBody("one"), {{"User-Agent", "t"}, {"Authorization", "Bearer " + kToken}}).status, 201);
+        const HttpResult again = put("f/a.zip", putBody("two"));
+        QCOMPARE(again.status, 422);
+        QCOMPARE(jsonOf(again).value("message").toString(), QStringLiteral("Invalid request.\n\n\"sha\" wasn't supplied."));
+        QCOMPARE(m_server->storedFile("velmo-demo", "shared-files", "f/a.zip"), std::optional<QByteArray>("one"));
+    }
+
+    void shortensAndRedirectsToTheStoredAddress()
+    {
+        const QString longUrl = m_server->origin().toString() + "/raw/o/r/main/a%20b.zip?token=abc&x=1#frag";
+        const HttpResult created = shorten(longUrl);
+        QCOMPARE(created.status, 201);
+        const QJsonObject json = jsonOf(created);
+        QCOMPARE(json.value("ok").toBool(), true);
+        const QUrl shortLink(json.value("result").toObject().value("full_short_link").toString());
+        QVERIFY(shortLink.isValid());
+
+        const HttpResult followed = httpRequest("GET", shortLink);
+        QCOMPARE(followed.status, 302);
+        QCOMPARE(QUrl::fromEncoded(followed.header("Location")), QUrl(longUrl));
+
+        QCOMPARE(httpRequest("POST", QUrl(m_server->shortenerBaseUrl().toString() + "shorten")).status, 400);
+    }
+
+    void recordsWhatArrived()
+    {
+        put("f/a.zip", putBody("abc"));
+        QCOMPARE(m_server->requests().size(), 1);
+        const StandInServer::Request &seen = m_server->requests().first();
+        QCOMPARE(seen.method, QByteArray("PUT"));
+        QCOMPARE(seen.path, QByteArray("/repos/velmo-demo/shared-files/contents/f/a.zip"));
+        QCOMPARE(seen.header("authorization"), std::optional<QByteArray>("token " + kToken));
+        QCOMPARE(seen.body, putBody("abc"));
+        QCOMPARE(seen.bodySize, putBody("abc").size());
+        QCOMPARE(m_server->requestsTo(StandInServer::Service::GitHub).size(), 1);
+        QCOMPARE(m_server->requestsTo(StandInServer::Service::Shortener).size(), 0);
+    }
+
+    void playsStatusFaults_data()
+    {
+        QTest::addColumn<bool>("github");
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("header");
+        QTest::addColumn<QByteArray>("headerValue");
+        QTest::addColumn<QString>("message");
+
+        QTest::newRow("github 500") << true << "status=500" << 500 << QByteArray() << QByteArray() << "Internal Server Error";
+        QTest::newRow("github 429 retry") << true << "status=429&retry-after=30" << 429 << QByteArray("Retry-After")
+                                          << QByteArray("30") << "Too Many Requests";
+        QTest::newRow("github rate limit") << true << "status=403&rate-limit=1" << 403 << QByteArray("X-RateLimit-Remaining")
+                                           << QByteArray("0") << "API rate limit exceeded for 127.0.0.1.";
+        QTest::newRow("github own message") << true << "status=409&message=Conflict here" << 409 << QByteArray()
+                                            << QByteArray() << "Conflict here";
+        QTest::newRow("shortener 500") << false << "status=500" << 500 << QByteArray() << QByteArray() << QString();
+    }
+
+    void playsStatusFaults()
+    {
+        QFETCH(bool, github);
+        QFETCH(QString, fault);
+        QFETCH(int, status);
+        QFETCH(QByteArray, header);
+        QFETCH(QByteArray, headerValue);
+        QFETCH(QString, message);
+
+        const auto parsed = StandInFault::fromQuery(QUrlQuery(fault), nullptr);
+        QVERIFY(parsed);
+        m_server->setFault(github ? StandInServer::Service::GitHub : StandInServer::Service::Shortener, *parsed);
+        const HttpResult result = github ? put("f/a.zip", putBody("x")) : shorten("http://example.org/a");
+        QCOMPARE(result.status, status);
+        if (!header.isEmpty())
+            QCOMPARE(result.header(header), headerValue);
+        if (!message.isEmpty())
+            QCOMPARE(jsonOf(result).value("message").toString(), message);
+        QVERIFY(m_server->storedPaths().isEmpty());
+    }
+
+    void playsMalformedReplies_data()
+    {
+        QTest::addColumn<bool>("github");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("check");
+
+        QTest::newRow("github not json") << true << "not-json" << "not-json";
+        QTest::newRow("github list") << true << "json-list" << "list";
+        QTest::newRow("github content text") << true << "content-wrong-type" << "content-text";
+        QTest::newRow("github no download_url") << true << "missing-download-url" << "no-download-url";
+        QTest::newRow("shortener not json") << false << "not-json" << "not-json";
+        QTest::newRow("shortener no result") << false << "no-result" << "no-result";
+    }
+
+    void playsMalformedReplies()
+    {
+        QFETCH(bool, github);
+        QFETCH(QString, kind);
+        QFETCH(QString, check);
+
+        QString problem;
+        const auto fault = StandInFault::fromQuery(QUrlQuery("malformed=" + kind), &problem);
+        QVERIFY2(fault, qPrintable(problem));
+        m_server->setFault(github ? StandInServer::Service::GitHub : StandInServer::Service::Shortener, *fault);
+        const HttpResult result = github ? put("f/a.zip", putBody("x")) : shorten("http://example.org/a");
+        QCOMPARE(result.status, 201);
+        QJsonParseError parseError;
+        const QJsonDocument json = QJsonDocument::fromJson(result.body, &parseError);
+        if (check == u"not-json") {
+            QVERIFY(parseError.error != QJsonParseError::NoError);
+        } else if (check == u"list") {
+            QVERIFY(json.isArray());
+        } else if (check == u"content-text") {
+            QVERIFY(json.object().value("content").isString());
+        } else if (check == u"no-download-url") {
+            QVERIFY(json.object().value("content").isObject());
+            QVERIFY(!json.object().value("content").toObject().contains("download_url"));
+        } else if (check == u"no-result") {
+            QVERIFY(json.isObject());
+            QVERIFY(!json.object().contains("result"));
+        }
+    }
+
+    void delaysHangsAndDrops()
+    {
+        StandInFault delay;
+        delay.delayMs = 300;
+        m_server->setFault(StandInServer::Service::Shortener, delay);
+        QCOMPARE(httpRequest("POST", QUrl(m_server->shortenerBaseUrl().toString() + "shorten?url=x"), {}, {},
+                             QNetworkRequest::ManualRedirectPolicy, 100)
+                     .timedOut,
+                 true);
+        QCOMPARE(shorten("http://example.org/late").status, 201);
+
+        StandInFault hang;
+        hang.hang = true;
+        m_server->setFault(StandInServer::Service::GitHub, hang);
+        const HttpResult silent = httpRequest("PUT", contentsUrl("f/a.zip"), putBody("x"),
+                                              {{"User-Agent", "t"}, {"Authorization", "token " + kToken}},
+                                              QNetworkRequest::ManualRedirectPolicy, 500);
+        QVERIFY(silent.timedOut);
+
+        StandInFault close;
+        close.closeConnection = true;
+        m_server->setFault(StandInServer::Service::GitHub, close);
+        const HttpResult dropped = put("f/big.zip", putBody(QByteArray(4 << 20, 'z')));
+        QCOMPARE(dropped.status, 0);
+        QVERIFY(!dropped.timedOut);
+        QVERIFY(dropped.error != QNetworkReply::NoError);
+        QVERIFY(m_server->droppedConnections() >= 1);
+        QVERIFY(m_server->storedPaths().isEmpty());
+
+        m_server->clearFaults();
+        QCOMPARE(put("f/big.zip", putBody("ok")).status, 201);
+    }
+
+    void countsDownAFaultAndRedirectsToAnotherOrigin()
+    {
+        StandInServer elsewhere;
+        QVERIFY(elsewhere.start());
+        const auto fault = StandInFault::fromQuery(
+            QUrlQuery("times=1&redirect=" + QUrl::toPercentEncoding(elsewhere.origin().toString())), nullptr);
+        QVERIFY(fault);
+        m_server->setFault(StandInServer::Service::GitHub, *fault);
+
+        const HttpResult redirected = put("f/a.zip", putBody("x"));
+        QCOMPARE(redirected.status, 307);
+        QCOMPARE(QByteArray(redirected.header("Location")),
+                 elsewhere.origin().toEncoded() + "/repos/velmo-demo/shared-files/contents/f/a.zip");
+        QCOMPARE(put("f/a.zip", putBody("x")).status, 201);
+
+        // A client that follows any redirect hands the second origin the token: what the stand-in
+        // records there is what a test checks.
+        m_server->setFault(StandInServer::Service::GitHub, *fault);
+        httpRequest("PUT", contentsUrl("f/b.zip"), putBody("x"),
+                    {{"User-Agent", "t"}, {"Authorization", "token " + kToken}}, QNetworkRequest::NoLessSafeRedirectPolicy);
+        QCOMPARE(elsewhere.requests().size(), 1);
+        QCOMPARE(elsewhere.requests().first().header("Authorization"), std::optional<QByteArray>("token " + kToken));
+    }
+
+    void takesFaultsThroughTheControlEndpoint()
+    {
+        const QUrl control(m_server->origin().toString() + "/_stand_in/fault?service=github&status=502");
+        QCOMPARE(httpRequest("POST", control).status, 200);
+        QCOMPARE(put("f/a.zip", putBody("x")).status, 502);
+        QCOMPARE(httpRequest("DELETE", QUrl(m_server->origin().toString() + "/_stand_in/fault")).status, 200);
+        QCOMPARE(put("f/a.zip", putBody("x")).status, 201);
+
+        const HttpResult bad = httpRequest("POST", QUrl(m_server->origin().toString() + "/_stand_in/fault?service=github&status=abc"));
+        QCOMPARE(bad.status, 400);
+
+        const HttpResult listed = httpRequest("GET", QUrl(m_server->origin().toString() + "/_stand_in/requests"));
+        const QJsonArray requests = QJsonDocument::fromJson(listed.body).array();
+        QCOMPARE(requests.size(), 2);
+        QCOMPARE(requests.at(0).toObject().value("method").toString(), QStringLiteral("PUT"));
+    }
+
+    // Sent by hand, so no client library adds a header or normalises the path on its way.
+    void keepsTheRawPathOfTheRequestLineAndWantsAUserAgent()
+    {
+        const QByteArray body = putBody("raw");
+        const auto rawPut = [&](const QByteArray &target, const QByteArray &userAgentLine) {
+            QTcpSocket socket;
+            socket.connectToHost(QHostAddress::LocalHost, m_server->port());
+            if (!socket.waitForConnected())
+                return QByteArray();
+            socket.write("PUT " + target + " HTTP/1.1\r\nHost: x\r\n" + userAgentLine + "Authorization: token " +
+                         kToken + "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+            QByteArray answer;
+            // The server shares this thread: wait by turning the event loop, never by blocking it.
+            for (int i = 0; i < 500 && !answer.contains("\r\n\r\n"); ++i) {
+                QTest::qWait(10);
+                answer += socket.readAll();
+            }
+            return answer.left(answer.indexOf("\r\n"));
+        };
+
+        const QByteArray target = "/repos/velmo-demo/shared-files/contents/f/a%2Bb%20c%25d%C3%A9.zip";
+        QCOMPARE(rawPut(target, "User-Agent: raw\r\n"), QByteArray("HTTP/1.1 201 Created"));
+        QCOMPARE(m_server->requests().last().path, target);
+        QVERIFY(m_server->storedFile("velmo-demo", "shared-files", QStringLiteral("f/a+b c%dé.zip")).has_value());
+
+        QCOMPARE(rawPut("/repos/velmo-demo/shared-files/contents/f/x.zip", ""), QByteArray("HTTP/1.1 403 Forbidden"));
+        QCOMPARE(m_server->storedPaths().size(), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStandInServer)
+#include "tst_stand_in_server.moc"

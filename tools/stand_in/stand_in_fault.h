@@ -1,0 +1,52 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <optional>
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QUrl>
+#include <QUrlQuery>
+
+//! A misbehaviour the stand-in plays for one of its services, so tests and the demo can watch the
+//! program meet a refusing, slow, silent or broken server.
+class StandInFault final
+{
+public:
+    //! A reply that arrives with a success status but a body the program cannot use.
+    enum class Malformed {
+        None,
+        NotJson,            //!< a text body
+        JsonList,           //!< a JSON list instead of an object
+        ContentWrongType,   //!< GitHub: "content" is a text, not an object
+        MissingDownloadUrl, //!< GitHub: "content" without "download_url"
+        NoResult,           //!< shortener: an object without "result"
+    };
+
+    //! Answer with this status. Without `body`, a 2xx status carries the usual success body and any
+    //! other status a GitHub-like error object whose "message" is `message`.
+    std::optional<int> status;
+    std::optional<QByteArray> body;
+    QString message;
+    //! Extra response headers, such as Retry-After or the rate-limit headers.
+    QList<QPair<QByteArray, QByteArray>> headers;
+    //! Wait this long before answering (the answer itself is the usual one unless set otherwise).
+    int delayMs = 0;
+    //! Never answer; the connection stays open.
+    bool hang = false;
+    //! Drop the connection as soon as the request starts to arrive, before it has been read whole.
+    bool closeConnection = false;
+    Malformed malformed = Malformed::None;
+    //! Answer 307 with a Location on this origin plus the request's own path and query.
+    QUrl redirectTo;
+    //! Play the fault for this many requests, then behave again; unlimited when absent.
+    std::optional<int> times;
+
+    //! Reads a fault from query items: status, body, message, header ("Name: value", repeatable),
+    //! retry-after, rate-limit, delay (ms), hang, close, malformed (not-json, json-list,
+    //! content-wrong-type, missing-download-url, no-result), redirect, times. Unknown keys and bad
+    //! values give an error text in `error`.
+    [[nodiscard]] static std::optional<StandInFault> fromQuery(const QUrlQuery &query, QString *error);
+};
