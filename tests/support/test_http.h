@@ -34,10 +34,11 @@ struct HttpResult
 
 //! Sends one request with a client of its own and waits for the answer (or `waitMs`), turning the
 //! event loop meanwhile so an in-process server can answer. Redirects are not followed unless asked.
-inline HttpResult httpRequest(const QByteArray &method, const QUrl &url, const QByteArray &body = {},
-                              const QList<QPair<QByteArray, QByteArray>> &headers = {},
-                              QNetworkRequest::RedirectPolicy redirects = QNetworkRequest::ManualRedirectPolicy,
-                              int waitMs = 10000)
+inline HttpResult
+httpRequest(const QByteArray &method, const QUrl &url, const QByteArray &body = {},
+            const QList<QPair<QByteArray, QByteArray>> &headers = {},
+            QNetworkRequest::RedirectPolicy redirects = QNetworkRequest::ManualRedirectPolicy,
+            int waitMs = 10000)
 {
     QNetworkAccessManager manager;
     QNetworkRequest request(url);

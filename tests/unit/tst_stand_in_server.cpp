@@ -9,8 +9,8 @@
 #include "../support/test_http.h"
 #include "stand_in_server.h"
 
-using testing::HttpResult;
 using testing::httpRequest;
+using testing::HttpResult;
 
 namespace {
 
@@ -40,21 +40,21 @@ private:
 
     QUrl contentsUrl(const QByteArray &encodedPath, const QByteArray &repo = "velmo-demo/shared-files") const
     {
-        return QUrl::fromEncoded(m_server->origin().toEncoded() + "/repos/" + repo + "/contents/" + encodedPath,
-                                 QUrl::StrictMode);
+        return QUrl::fromEncoded(
+            m_server->origin().toEncoded() + "/repos/" + repo + "/contents/" + encodedPath, QUrl::StrictMode);
     }
 
     HttpResult put(const QByteArray &encodedPath, const QByteArray &body,
                    QList<QPair<QByteArray, QByteArray>> headers = {{"User-Agent", "Velmo-test"},
-                                                                    {"Authorization", "token " + kToken}})
+                                                                   {"Authorization", "token " + kToken}})
     {
         return httpRequest("PUT", contentsUrl(encodedPath), body, headers);
     }
 
     HttpResult shorten(const QString &url)
     {
-        return httpRequest("POST", QUrl::fromEncoded(m_server->shortenerBaseUrl().toEncoded() + "shorten?url=" +
-                                                     QUrl::toPercentEncoding(url)));
+        return httpRequest("POST", QUrl::fromEncoded(m_server->shortenerBaseUrl().toEncoded() +
+                                                     "shorten?url=" + QUrl::toPercentEncoding(url)));
     }
 
 private slots:
@@ -86,8 +86,9 @@ private slots:
             QVERIFY2(content.value(member).isString(), member);
         QVERIFY(content.value("_links").isObject());
         QVERIFY(jsonOf(created).value("commit").isObject());
-        QCOMPARE(m_server->storedFile("velmo-demo", "shared-files", QStringLiteral("Fold3r/my report #1?%&é.zip")),
-                 std::optional<QByteArray>(bytes));
+        QCOMPARE(
+            m_server->storedFile("velmo-demo", "shared-files", QStringLiteral("Fold3r/my report #1?%&é.zip")),
+            std::optional<QByteArray>(bytes));
 
         const QUrl downloadUrl(content.value("download_url").toString());
         QCOMPARE(downloadUrl.host(), QStringLiteral("127.0.0.1"));
@@ -108,15 +109,18 @@ private slots:
         const Headers good{{"User-Agent", "Velmo-test"}, {"Authorization", "token " + kToken}};
         const QByteArray body = putBody("x");
         QTest::newRow("wrong token") << Headers{{"User-Agent", "t"}, {"Authorization", "token nope"}}
-                                     << QByteArray("velmo-demo/shared-files") << body << 401 << "Bad credentials";
-        QTest::newRow("unknown scheme") << Headers{{"User-Agent", "t"}, {"Authorization", "Basic " + kToken}}
-                                        << QByteArray("velmo-demo/shared-files") << body << 401 << "Bad credentials";
-        QTest::newRow("unknown repository") << good << QByteArray("velmo-demo/elsewhere") << body << 404 << "Not Found";
-        QTest::newRow("not JSON") << good << QByteArray("velmo-demo/shared-files") << QByteArray("{\"message\":") << 400
-                                  << "Problems parsing JSON";
+                                     << QByteArray("velmo-demo/shared-files") << body << 401
+                                     << "Bad credentials";
+        QTest::newRow("unknown scheme")
+            << Headers{{"User-Agent", "t"}, {"Authorization", "Basic " + kToken}}
+            << QByteArray("velmo-demo/shared-files") << body << 401 << "Bad credentials";
+        QTest::newRow("unknown repository")
+            << good << QByteArray("velmo-demo/elsewhere") << body << 404 << "Not Found";
+        QTest::newRow("not JSON") << good << QByteArray("velmo-demo/shared-files")
+                                  << QByteArray("{\"message\":") << 400 << "Problems parsing JSON";
         QTest::newRow("content not Base64") << good << QByteArray("velmo-demo/shared-files")
-                                            << QByteArray("{\"message\":\"m\",\"content\":\"*not base64*\"}") << 422
-                                            << "content is not valid Base64";
+                                            << QByteArray("{\"message\":\"m\",\"content\":\"*not base64*\"}")
+                                            << 422 << "content is not valid Base64";
     }
 
     void refusesLikeGitHub()
@@ -136,11 +140,15 @@ private slots:
 
     void acceptsBothAuthorisationSchemesAndAsksForShaOnAnExistingPath()
     {
-        QCOMPARE(put("f/a.zip", putBody("one"), {{"User-Agent", "t"}, {"Authorization", "Bearer " + kToken}}).status, 201);
+        QCOMPARE(put("f/a.zip", putBody("one"), {{"User-Agent", "t"}, {"Authorization", "Bearer " + kToken}})
+                     .status,
+                 201);
         const HttpResult again = put("f/a.zip", putBody("two"));
         QCOMPARE(again.status, 422);
-        QCOMPARE(jsonOf(again).value("message").toString(), QStringLiteral("Invalid request.\n\n\"sha\" wasn't supplied."));
-        QCOMPARE(m_server->storedFile("velmo-demo", "shared-files", "f/a.zip"), std::optional<QByteArray>("one"));
+        QCOMPARE(jsonOf(again).value("message").toString(),
+                 QStringLiteral("Invalid request.\n\n\"sha\" wasn't supplied."));
+        QCOMPARE(m_server->storedFile("velmo-demo", "shared-files", "f/a.zip"),
+                 std::optional<QByteArray>("one"));
     }
 
     void shortensAndRedirectsToTheStoredAddress()
@@ -183,14 +191,18 @@ private slots:
         QTest::addColumn<QByteArray>("headerValue");
         QTest::addColumn<QString>("message");
 
-        QTest::newRow("github 500") << true << "status=500" << 500 << QByteArray() << QByteArray() << "Internal Server Error";
-        QTest::newRow("github 429 retry") << true << "status=429&retry-after=30" << 429 << QByteArray("Retry-After")
-                                          << QByteArray("30") << "Too Many Requests";
-        QTest::newRow("github rate limit") << true << "status=403&rate-limit=1" << 403 << QByteArray("X-RateLimit-Remaining")
-                                           << QByteArray("0") << "API rate limit exceeded for 127.0.0.1.";
-        QTest::newRow("github own message") << true << "status=409&message=Conflict here" << 409 << QByteArray()
-                                            << QByteArray() << "Conflict here";
-        QTest::newRow("shortener 500") << false << "status=500" << 500 << QByteArray() << QByteArray() << QString();
+        QTest::newRow("github 500") << true << "status=500" << 500 << QByteArray() << QByteArray()
+                                    << "Internal Server Error";
+        QTest::newRow("github 429 retry")
+            << true << "status=429&retry-after=30" << 429 << QByteArray("Retry-After") << QByteArray("30")
+            << "Too Many Requests";
+        QTest::newRow("github rate limit")
+            << true << "status=403&rate-limit=1" << 403 << QByteArray("X-RateLimit-Remaining")
+            << QByteArray("0") << "API rate limit exceeded for 127.0.0.1.";
+        QTest::newRow("github own message") << true << "status=409&message=Conflict here" << 409
+                                            << QByteArray() << QByteArray() << "Conflict here";
+        QTest::newRow("shortener 500")
+            << false << "status=500" << 500 << QByteArray() << QByteArray() << QString();
     }
 
     void playsStatusFaults()
@@ -204,7 +216,8 @@ private slots:
 
         const auto parsed = StandInFault::fromQuery(QUrlQuery(fault), nullptr);
         QVERIFY(parsed);
-        m_server->setFault(github ? StandInServer::Service::GitHub : StandInServer::Service::Shortener, *parsed);
+        m_server->setFault(github ? StandInServer::Service::GitHub : StandInServer::Service::Shortener,
+                           *parsed);
         const HttpResult result = github ? put("f/a.zip", putBody("x")) : shorten("http://example.org/a");
         QCOMPARE(result.status, status);
         if (!header.isEmpty())
@@ -220,12 +233,18 @@ private slots:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("check");
 
-        QTest::newRow("github not json") << true << "not-json" << "not-json";
-        QTest::newRow("github list") << true << "json-list" << "list";
-        QTest::newRow("github content text") << true << "content-wrong-type" << "content-text";
-        QTest::newRow("github no download_url") << true << "missing-download-url" << "no-download-url";
-        QTest::newRow("shortener not json") << false << "not-json" << "not-json";
-        QTest::newRow("shortener no result") << false << "no-result" << "no-result";
+        QTest::newRow("github not json") << true << "not-json"
+                                         << "not-json";
+        QTest::newRow("github list") << true << "json-list"
+                                     << "list";
+        QTest::newRow("github content text") << true << "content-wrong-type"
+                                             << "content-text";
+        QTest::newRow("github no download_url") << true << "missing-download-url"
+                                                << "no-download-url";
+        QTest::newRow("shortener not json") << false << "not-json"
+                                            << "not-json";
+        QTest::newRow("shortener no result") << false << "no-result"
+                                             << "no-result";
     }
 
     void playsMalformedReplies()
@@ -237,7 +256,8 @@ private slots:
         QString problem;
         const auto fault = StandInFault::fromQuery(QUrlQuery("malformed=" + kind), &problem);
         QVERIFY2(fault, qPrintable(problem));
-        m_server->setFault(github ? StandInServer::Service::GitHub : StandInServer::Service::Shortener, *fault);
+        m_server->setFault(github ? StandInServer::Service::GitHub : StandInServer::Service::Shortener,
+                           *fault);
         const HttpResult result = github ? put("f/a.zip", putBody("x")) : shorten("http://example.org/a");
         QCOMPARE(result.status, 201);
         QJsonParseError parseError;
@@ -309,9 +329,11 @@ private slots:
         // records there is what a test checks.
         m_server->setFault(StandInServer::Service::GitHub, *fault);
         httpRequest("PUT", contentsUrl("f/b.zip"), putBody("x"),
-                    {{"User-Agent", "t"}, {"Authorization", "token " + kToken}}, QNetworkRequest::NoLessSafeRedirectPolicy);
+                    {{"User-Agent", "t"}, {"Authorization", "token " + kToken}},
+                    QNetworkRequest::NoLessSafeRedirectPolicy);
         QCOMPARE(elsewhere.requests().size(), 1);
-        QCOMPARE(elsewhere.requests().first().header("Authorization"), std::optional<QByteArray>("token " + kToken));
+        QCOMPARE(elsewhere.requests().first().header("Authorization"),
+                 std::optional<QByteArray>("token " + kToken));
     }
 
     void takesFaultsThroughTheControlEndpoint()
@@ -322,10 +344,12 @@ private slots:
         QCOMPARE(httpRequest("DELETE", QUrl(m_server->origin().toString() + "/_stand_in/fault")).status, 200);
         QCOMPARE(put("f/a.zip", putBody("x")).status, 201);
 
-        const HttpResult bad = httpRequest("POST", QUrl(m_server->origin().toString() + "/_stand_in/fault?service=github&status=abc"));
+        const HttpResult bad = httpRequest(
+            "POST", QUrl(m_server->origin().toString() + "/_stand_in/fault?service=github&status=abc"));
         QCOMPARE(bad.status, 400);
 
-        const HttpResult listed = httpRequest("GET", QUrl(m_server->origin().toString() + "/_stand_in/requests"));
+        const HttpResult listed =
+            httpRequest("GET", QUrl(m_server->origin().toString() + "/_stand_in/requests"));
         const QJsonArray requests = QJsonDocument::fromJson(listed.body).array();
         QCOMPARE(requests.size(), 2);
         QCOMPARE(requests.at(0).toObject().value("method").toString(), QStringLiteral("PUT"));
@@ -340,8 +364,9 @@ private slots:
             socket.connectToHost(QHostAddress::LocalHost, m_server->port());
             if (!socket.waitForConnected())
                 return QByteArray();
-            socket.write("PUT " + target + " HTTP/1.1\r\nHost: x\r\n" + userAgentLine + "Authorization: token " +
-                         kToken + "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+            socket.write("PUT " + target + " HTTP/1.1\r\nHost: x\r\n" + userAgentLine +
+                         "Authorization: token " + kToken +
+                         "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body);
             QByteArray answer;
             // The server shares this thread: wait by turning the event loop, never by blocking it.
             for (int i = 0; i < 500 && !answer.contains("\r\n\r\n"); ++i) {
@@ -354,9 +379,11 @@ private slots:
         const QByteArray target = "/repos/velmo-demo/shared-files/contents/f/a%2Bb%20c%25d%C3%A9.zip";
         QCOMPARE(rawPut(target, "User-Agent: raw\r\n"), QByteArray("HTTP/1.1 201 Created"));
         QCOMPARE(m_server->requests().last().path, target);
-        QVERIFY(m_server->storedFile("velmo-demo", "shared-files", QStringLiteral("f/a+b c%dé.zip")).has_value());
+        QVERIFY(
+            m_server->storedFile("velmo-demo", "shared-files", QStringLiteral("f/a+b c%dé.zip")).has_value());
 
-        QCOMPARE(rawPut("/repos/velmo-demo/shared-files/contents/f/x.zip", ""), QByteArray("HTTP/1.1 403 Forbidden"));
+        QCOMPARE(rawPut("/repos/velmo-demo/shared-files/contents/f/x.zip", ""),
+                 QByteArray("HTTP/1.1 403 Forbidden"));
         QCOMPARE(m_server->storedPaths().size(), 1);
     }
 };

@@ -21,17 +21,20 @@ int main(int argc, char **argv)
         "rate-limit, delay, hang, close, malformed, redirect, times), also at run time through\n"
         "POST /_stand_in/fault?service=...&... and DELETE /_stand_in/fault."));
     parser.addHelpOption();
-    const QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("Port to listen on (0: any free one)."),
+    const QCommandLineOption portOption(QStringLiteral("port"),
+                                        QStringLiteral("Port to listen on (0: any free one)."),
                                         QStringLiteral("port"), QStringLiteral("0"));
-    const QCommandLineOption tokenOption(QStringLiteral("token"), QStringLiteral("The token the GitHub side accepts."),
+    const QCommandLineOption tokenOption(QStringLiteral("token"),
+                                         QStringLiteral("The token the GitHub side accepts."),
                                          QStringLiteral("token"), QStringLiteral("stand-in-token"));
     const QCommandLineOption ownerOption(QStringLiteral("owner"), QStringLiteral("Owner of the repository."),
                                          QStringLiteral("owner"), QStringLiteral("velmo-demo"));
     const QCommandLineOption repoOption(QStringLiteral("repo"), QStringLiteral("Name of the repository."),
                                         QStringLiteral("repo"), QStringLiteral("shared-files"));
-    const QCommandLineOption faultOption(QStringLiteral("fault"),
-                                         QStringLiteral("A fault as query text, with service=github or service=shortener."),
-                                         QStringLiteral("query"));
+    const QCommandLineOption faultOption(
+        QStringLiteral("fault"),
+        QStringLiteral("A fault as query text, with service=github or service=shortener."),
+        QStringLiteral("query"));
     const QCommandLineOption recordOption(QStringLiteral("record-bodies"),
                                           QStringLiteral("Keep request bodies in the request log."));
     parser.addOptions({portOption, tokenOption, ownerOption, repoOption, faultOption, recordOption});
@@ -51,19 +54,22 @@ int main(int argc, char **argv)
                          problem.isEmpty() ? "service must be github or shortener" : qPrintable(problem));
             return 2;
         }
-        server.setFault(service == u"github" ? StandInServer::Service::GitHub : StandInServer::Service::Shortener,
+        server.setFault(service == u"github" ? StandInServer::Service::GitHub
+                                             : StandInServer::Service::Shortener,
                         *fault);
     }
 
     bool portOk = false;
     const uint port = parser.value(portOption).toUInt(&portOk);
     if (!portOk || port > 65535 || !server.start(quint16(port))) {
-        std::fprintf(stderr, "velmo_stand_in: cannot listen on 127.0.0.1:%s\n", qPrintable(parser.value(portOption)));
+        std::fprintf(stderr, "velmo_stand_in: cannot listen on 127.0.0.1:%s\n",
+                     qPrintable(parser.value(portOption)));
         return 1;
     }
 
     std::printf("port=%u github_api_base_url=%s shortener_base_url=%s\n", server.port(),
-                server.githubApiBaseUrl().toEncoded().constData(), server.shortenerBaseUrl().toEncoded().constData());
+                server.githubApiBaseUrl().toEncoded().constData(),
+                server.shortenerBaseUrl().toEncoded().constData());
     std::printf("Stand-in for GitHub and the link shortener on %s (loopback only).\n"
                 "Repository %s/%s; uploads are kept in memory until the stand-in stops.\n",
                 server.origin().toEncoded().constData(), qPrintable(parser.value(ownerOption)),

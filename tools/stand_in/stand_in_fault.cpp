@@ -46,7 +46,8 @@ std::optional<StandInFault> StandInFault::fromQuery(const QUrlQuery &query, QStr
             const qsizetype colon = value.indexOf(u':');
             if (colon <= 0)
                 return fail(QStringLiteral("header must read \"Name: value\""));
-            fault.headers.append({value.left(colon).trimmed().toUtf8(), value.mid(colon + 1).trimmed().toUtf8()});
+            fault.headers.append(
+                {value.left(colon).trimmed().toUtf8(), value.mid(colon + 1).trimmed().toUtf8()});
         } else if (key == u"retry-after") {
             if (!readInt(value, 0, &number))
                 return fail(QStringLiteral("retry-after must be a number of seconds"));

@@ -16,7 +16,8 @@ class StandInFault final
 {
 public:
     //! A reply that arrives with a success status but a body the program cannot use.
-    enum class Malformed {
+    enum class Malformed
+    {
         None,
         NotJson,            //!< a text body
         JsonList,           //!< a JSON list instead of an object

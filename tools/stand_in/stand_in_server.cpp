@@ -20,36 +20,60 @@ const QString kDocs = QStringLiteral("https://docs.github.com/rest");
 QByteArray reasonPhrase(int status)
 {
     switch (status) {
-    case 200: return "OK";
-    case 201: return "Created";
-    case 204: return "No Content";
-    case 302: return "Found";
-    case 307: return "Temporary Redirect";
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 409: return "Conflict";
-    case 422: return "Unprocessable Entity";
-    case 429: return "Too Many Requests";
-    case 500: return "Internal Server Error";
-    case 502: return "Bad Gateway";
-    case 503: return "Service Unavailable";
-    default: return "Status";
+    case 200:
+        return "OK";
+    case 201:
+        return "Created";
+    case 204:
+        return "No Content";
+    case 302:
+        return "Found";
+    case 307:
+        return "Temporary Redirect";
+    case 400:
+        return "Bad Request";
+    case 401:
+        return "Unauthorized";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 409:
+        return "Conflict";
+    case 422:
+        return "Unprocessable Entity";
+    case 429:
+        return "Too Many Requests";
+    case 500:
+        return "Internal Server Error";
+    case 502:
+        return "Bad Gateway";
+    case 503:
+        return "Service Unavailable";
+    default:
+        return "Status";
     }
 }
 
 QByteArray methodName(QHttpServerRequest::Method method)
 {
     switch (method) {
-    case QHttpServerRequest::Method::Get: return "GET";
-    case QHttpServerRequest::Method::Put: return "PUT";
-    case QHttpServerRequest::Method::Delete: return "DELETE";
-    case QHttpServerRequest::Method::Post: return "POST";
-    case QHttpServerRequest::Method::Head: return "HEAD";
-    case QHttpServerRequest::Method::Options: return "OPTIONS";
-    case QHttpServerRequest::Method::Patch: return "PATCH";
-    default: return "UNKNOWN";
+    case QHttpServerRequest::Method::Get:
+        return "GET";
+    case QHttpServerRequest::Method::Put:
+        return "PUT";
+    case QHttpServerRequest::Method::Delete:
+        return "DELETE";
+    case QHttpServerRequest::Method::Post:
+        return "POST";
+    case QHttpServerRequest::Method::Head:
+        return "HEAD";
+    case QHttpServerRequest::Method::Options:
+        return "OPTIONS";
+    case QHttpServerRequest::Method::Patch:
+        return "PATCH";
+    default:
+        return "UNKNOWN";
     }
 }
 
@@ -107,7 +131,8 @@ protected:
         }
         StandInServer *owner = m_owner;
         connect(socket, &QTcpSocket::readyRead, owner, [owner, socket] { owner->onBytesArriving(socket); });
-        connect(socket, &QObject::destroyed, owner, [owner, socket] { owner->m_requestInProgress.remove(socket); });
+        connect(socket, &QObject::destroyed, owner,
+                [owner, socket] { owner->m_requestInProgress.remove(socket); });
         addPendingConnection(socket);
     }
 
@@ -203,7 +228,8 @@ QString StandInServer::repositoryKey(const QString &owner, const QString &repo) 
     return owner.toLower() + u'/' + repo.toLower();
 }
 
-std::optional<StandInServer::Service> StandInServer::serviceOf(const QByteArray &, const QByteArray &path) const
+std::optional<StandInServer::Service> StandInServer::serviceOf(const QByteArray &,
+                                                               const QByteArray &path) const
 {
     if (path.startsWith("/repos/"))
         return Service::GitHub;
@@ -294,8 +320,8 @@ bool StandInServer::handleRequest(const QHttpServerRequest &httpRequest, QTcpSoc
         QTimer::singleShot(0, socket, [socket] { socket->abort(); });
         return true;
     }
-    Answer answer = *service == Service::GitHub ? answerGitHub(request, body, fault)
-                                                : answerShortener(request, fault);
+    Answer answer =
+        *service == Service::GitHub ? answerGitHub(request, body, fault) : answerShortener(request, fault);
     if (fault)
         answer.headers += fault->headers;
     send(socket, answer, fault ? fault->delayMs : 0);
@@ -324,8 +350,8 @@ StandInServer::Answer StandInServer::answerGitHub(const Request &request, const 
     if (fault && fault->status && !isSuccess(*fault->status)) {
         if (fault->body)
             return Answer{*fault->status, *fault->body};
-        const QString message = fault->message.isEmpty() ? QString::fromLatin1(reasonPhrase(*fault->status))
-                                                         : fault->message;
+        const QString message =
+            fault->message.isEmpty() ? QString::fromLatin1(reasonPhrase(*fault->status)) : fault->message;
         return error(*fault->status, message);
     }
     if (fault && fault->status && fault->body)
@@ -377,7 +403,8 @@ StandInServer::Answer StandInServer::answerGitHub(const Request &request, const 
         if (!input.value(u"sha").isString())
             return error(422, QStringLiteral("Invalid request.\n\n\"sha\" wasn't supplied."));
         if (input.value(u"sha").toString().toLatin1() != m_files.value(key).sha)
-            return error(409, QStringLiteral("%1 does not match %2").arg(path, input.value(u"sha").toString()));
+            return error(409,
+                         QStringLiteral("%1 does not match %2").arg(path, input.value(u"sha").toString()));
         status = 200;
     } else {
         m_storedOrder << key;
@@ -388,7 +415,8 @@ StandInServer::Answer StandInServer::answerGitHub(const Request &request, const 
     const QString apiBase = origin().toString() + QStringLiteral("/repos/%1/%2").arg(owner, repo);
     const QString encodedPath = QString::fromLatin1(encodePath(segments));
     const QString apiUrl = apiBase + QStringLiteral("/contents/") + encodedPath;
-    const QString htmlUrl = origin().toString() + QStringLiteral("/%1/%2/blob/main/").arg(owner, repo) + encodedPath;
+    const QString htmlUrl =
+        origin().toString() + QStringLiteral("/%1/%2/blob/main/").arg(owner, repo) + encodedPath;
     const QString gitUrl = apiBase + QStringLiteral("/git/blobs/") + QString::fromLatin1(sha);
     QJsonObject content{
         {"name", segments.last()},
@@ -400,14 +428,17 @@ StandInServer::Answer StandInServer::answerGitHub(const Request &request, const 
         {"git_url", gitUrl},
         {"download_url", downloadUrlOf(owner, repo, path)},
         {"type", "file"},
-        {"_links", QJsonObject{{"self", apiUrl + QStringLiteral("?ref=main")}, {"git", gitUrl}, {"html", htmlUrl}}},
+        {"_links",
+         QJsonObject{{"self", apiUrl + QStringLiteral("?ref=main")}, {"git", gitUrl}, {"html", htmlUrl}}},
     };
     const QByteArray commitSha = gitBlobSha(key.toUtf8() + sha);
-    const QJsonObject person{{"name", "Stand-in"}, {"email", "stand-in@127.0.0.1"}, {"date", "2024-01-01T00:00:00Z"}};
+    const QJsonObject person{
+        {"name", "Stand-in"}, {"email", "stand-in@127.0.0.1"}, {"date", "2024-01-01T00:00:00Z"}};
     const QJsonObject commit{
         {"sha", QString::fromLatin1(commitSha)},
         {"url", apiBase + QStringLiteral("/git/commits/") + QString::fromLatin1(commitSha)},
-        {"html_url", origin().toString() + QStringLiteral("/%1/%2/commit/").arg(owner, repo) + QString::fromLatin1(commitSha)},
+        {"html_url", origin().toString() + QStringLiteral("/%1/%2/commit/").arg(owner, repo) +
+                         QString::fromLatin1(commitSha)},
         {"author", person},
         {"committer", person},
         {"message", input.value(u"message").toString()},
@@ -420,7 +451,9 @@ StandInServer::Answer StandInServer::answerGitHub(const Request &request, const 
     case StandInFault::Malformed::NotJson:
         return Answer{status, "<html><body>Created</body></html>", "text/html; charset=utf-8"};
     case StandInFault::Malformed::JsonList:
-        return Answer{status, QJsonDocument(QJsonArray{QJsonObject{{"content", content}}}).toJson(QJsonDocument::Compact)};
+        return Answer{
+            status,
+            QJsonDocument(QJsonArray{QJsonObject{{"content", content}}}).toJson(QJsonDocument::Compact)};
     case StandInFault::Malformed::ContentWrongType:
         return Answer{status, compact({{"content", downloadUrlOf(owner, repo, path)}, {"commit", commit}})};
     case StandInFault::Malformed::MissingDownloadUrl:
@@ -433,7 +466,8 @@ StandInServer::Answer StandInServer::answerGitHub(const Request &request, const 
     return Answer{status, compact({{"content", content}, {"commit", commit}})};
 }
 
-StandInServer::Answer StandInServer::answerShortener(const Request &request, const std::optional<StandInFault> &fault)
+StandInServer::Answer StandInServer::answerShortener(const Request &request,
+                                                     const std::optional<StandInFault> &fault)
 {
     const auto error = [](int status, int code, const QString &message) {
         return Answer{status, compact({{"ok", false}, {"error_code", code}, {"error", message}})};
@@ -448,16 +482,19 @@ StandInServer::Answer StandInServer::answerShortener(const Request &request, con
         if (fault->body)
             return Answer{*fault->status, *fault->body};
         return error(*fault->status, 10,
-                     fault->message.isEmpty() ? QString::fromLatin1(reasonPhrase(*fault->status)) : fault->message);
+                     fault->message.isEmpty() ? QString::fromLatin1(reasonPhrase(*fault->status))
+                                              : fault->message);
     }
     if (fault && fault->status && fault->body)
         return Answer{*fault->status, *fault->body};
 
     if (request.method != "POST" || request.path != kShortenerBasePath + "shorten")
         return error(404, 0, QStringLiteral("Not Found"));
-    const QString url = QUrlQuery(QString::fromUtf8(request.query)).queryItemValue(QStringLiteral("url"), QUrl::FullyDecoded);
+    const QString url =
+        QUrlQuery(QString::fromUtf8(request.query)).queryItemValue(QStringLiteral("url"), QUrl::FullyDecoded);
     if (url.isEmpty())
-        return error(400, 1, QStringLiteral("No url parameter set. Make sure to add a url parameter to your request"));
+        return error(
+            400, 1, QStringLiteral("No url parameter set. Make sure to add a url parameter to your request"));
 
     const QString code = QStringLiteral("v%1").arg(m_shortLinks.size() + 1);
     m_shortLinks.insert(code, url);
@@ -474,7 +511,9 @@ StandInServer::Answer StandInServer::answerShortener(const Request &request, con
     case StandInFault::Malformed::NotJson:
         return Answer{status, "Created", "text/plain; charset=utf-8"};
     case StandInFault::Malformed::JsonList:
-        return Answer{status, QJsonDocument(QJsonArray{QJsonObject{{"result", result}}}).toJson(QJsonDocument::Compact)};
+        return Answer{
+            status,
+            QJsonDocument(QJsonArray{QJsonObject{{"result", result}}}).toJson(QJsonDocument::Compact)};
     case StandInFault::Malformed::NoResult:
         return Answer{status, compact({{"ok", true}})};
     default:
@@ -526,7 +565,8 @@ StandInServer::Answer StandInServer::answerControl(const Request &request)
             return Answer{200, compact({{"ok", true}})};
         }
         if (request.method != "POST" || !service)
-            return Answer{400, compact({{"ok", false}, {"error", "POST with service=github or service=shortener"}})};
+            return Answer{
+                400, compact({{"ok", false}, {"error", "POST with service=github or service=shortener"}})};
         QString problem;
         const auto fault = StandInFault::fromQuery(query, &problem);
         if (!fault)
@@ -557,13 +597,15 @@ StandInServer::Answer StandInServer::answerControl(const Request &request)
 
 QString StandInServer::downloadUrlOf(const QString &owner, const QString &repo, const QString &path) const
 {
-    return origin().toString() + QStringLiteral("/raw/") + QString::fromLatin1(encodePath({owner, repo, QStringLiteral("main")})) +
-           u'/' + QString::fromLatin1(encodePath(path.split(u'/')));
+    return origin().toString() + QStringLiteral("/raw/") +
+           QString::fromLatin1(encodePath({owner, repo, QStringLiteral("main")})) + u'/' +
+           QString::fromLatin1(encodePath(path.split(u'/')));
 }
 
 void StandInServer::send(QTcpSocket *socket, const Answer &answer, int delayMs)
 {
-    QByteArray out = "HTTP/1.1 " + QByteArray::number(answer.status) + ' ' + reasonPhrase(answer.status) + "\r\n";
+    QByteArray out =
+        "HTTP/1.1 " + QByteArray::number(answer.status) + ' ' + reasonPhrase(answer.status) + "\r\n";
     if (!answer.body.isEmpty())
         out += "Content-Type: " + answer.contentType + "\r\n";
     out += "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\n";

@@ -25,7 +25,11 @@ class StandInServer final : public QAbstractHttpServer
     Q_DISABLE_COPY_MOVE(StandInServer)
 
 public:
-    enum class Service { GitHub, Shortener };
+    enum class Service
+    {
+        GitHub,
+        Shortener
+    };
 
     //! One request as it arrived. Header names keep the client's spelling; look them up with header().
     struct Request
@@ -94,7 +98,8 @@ private:
     {
         Answer(int status, QByteArray body = {}, QByteArray contentType = "application/json; charset=utf-8",
                QList<QPair<QByteArray, QByteArray>> headers = {})
-            : status(status), body(std::move(body)), contentType(std::move(contentType)), headers(std::move(headers))
+            : status(status), body(std::move(body)), contentType(std::move(contentType)),
+              headers(std::move(headers))
         {
         }
         int status;
@@ -115,7 +120,8 @@ private:
     //! The active fault of `service`, counting one use of it.
     [[nodiscard]] std::optional<StandInFault> takeFault(Service service);
 
-    Answer answerGitHub(const Request &request, const QByteArray &body, const std::optional<StandInFault> &fault);
+    Answer answerGitHub(const Request &request, const QByteArray &body,
+                        const std::optional<StandInFault> &fault);
     Answer answerShortener(const Request &request, const std::optional<StandInFault> &fault);
     Answer answerDownload(const Request &request) const;
     Answer answerShortLink(const Request &request) const;
