@@ -1,0 +1,61 @@
+// SPDX-License-Identifier: MIT
+#include "services/guarded_run.h"
+
+#include "platform/errors.h"
+#include "platform/stack_trace.h"
+#include "services/logger.h"
+
+namespace {
+
+QString stackTraceOf(const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const VelmoError &error) {
+        return error.stackTrace();
+    } catch (...) {
+        // C++ exceptions keep no stack of their own: the handler's is the nearest there is.
+        return platform::captureStackTrace(2);
+    }
+}
+
+// Awaits the task so that every failure, whatever its type, reaches the handler.
+QCoro::Task<void> guard(QCoro::Task<void> task, std::function<void(const QString &reason)> onFailure)
+{
+    try {
+        co_await task;
+    } catch (...) {
+        const std::exception_ptr failure = std::current_exception();
+        handleUncaughtError(failure);
+        if (onFailure)
+            onFailure(errorText(failure));
+    }
+}
+
+} // namespace
+
+QString errorText(std::exception_ptr failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const VelmoError &error) {
+        return error.message();
+    } catch (const std::exception &error) {
+        return QString::fromUtf8(error.what());
+    } catch (...) {
+        return QStringLiteral("Unknown error");
+    }
+}
+
+void handleUncaughtError(std::exception_ptr failure)
+{
+    const QString text = errorText(failure);
+    const QString stackTrace = stackTraceOf(failure);
+    logger().error(text, text, stackTrace.isEmpty() ? std::nullopt : std::optional(stackTrace));
+}
+
+void startGuarded(QCoro::Task<void> task, std::function<void(const QString &reason)> onFailure)
+{
+    // The guarding task finishes on its own; nobody needs to hold it.
+    (void)guard(std::move(task), std::move(onFailure));
+}
