@@ -39,8 +39,15 @@ public:
     using VelmoError::VelmoError;
 };
 
-//! Something was read before it had been loaded or initialised, or initialised twice.
+//! Something was read before it had been loaded or initialised.
 class NotInitializedError final : public VelmoError
+{
+public:
+    using VelmoError::VelmoError;
+};
+
+//! Something that is initialised once was initialised again.
+class AlreadyInitializedError final : public VelmoError
 {
 public:
     using VelmoError::VelmoError;
