@@ -1,0 +1,54 @@
+// SPDX-License-Identifier: MIT
+#include "services/setup_locator.h"
+
+#include <QElapsedTimer>
+
+#include "services/file_service.h"
+#include "services/github_service.h"
+#include "services/locator.h"
+#include "services/logger.h"
+#include "services/preferences_service.h"
+#include "services/random_service.h"
+#include "services/shortener_service.h"
+#include "services/toast_service.h"
+#include "services/zip_service.h"
+
+namespace {
+
+template <typename T> void registerService(const char *name)
+{
+    locator().registerLazySingleton<T>([] { return std::make_unique<T>(); }, QString::fromLatin1(name));
+}
+
+} // namespace
+
+void setupLocator()
+{
+    QElapsedTimer stopwatch;
+    stopwatch.start();
+
+    registerService<GithubService>("GithubService");
+    registerService<ShortenerService>("ShortenerService");
+    registerService<RandomService>("RandomService");
+    registerService<ZipService>("ZipService");
+    registerService<FileService>("FileService");
+    registerService<ToastService>("ToastService");
+    registerService<PreferencesService>("PreferencesService");
+
+    // The logger's first use creates it; its creation belongs to the time reported.
+    Logger &log = logger();
+    const std::chrono::microseconds elapsed(stopwatch.nsecsElapsed() / 1000);
+    log.debug(QStringLiteral("Locator setup in ") + formatElapsed(elapsed));
+}
+
+QString formatElapsed(std::chrono::microseconds elapsed)
+{
+    using namespace std::chrono;
+    const auto h = duration_cast<hours>(elapsed);
+    const auto m = duration_cast<minutes>(elapsed - h);
+    const auto s = duration_cast<seconds>(elapsed - h - m);
+    const auto us = elapsed - h - m - s;
+    return QString::asprintf("%lld:%02lld:%02lld.%06lld", static_cast<long long>(h.count()),
+                             static_cast<long long>(m.count()), static_cast<long long>(s.count()),
+                             static_cast<long long>(us.count()));
+}
