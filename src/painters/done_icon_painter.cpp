@@ -1,0 +1,34 @@
+// SPDX-License-Identifier: MIT
+#include "painters/done_icon_painter.h"
+
+#include <QPainter>
+
+#include "painters/icon_disc.h"
+
+namespace painters::done_icon {
+
+QPainterPath glyphPath(QSizeF size)
+{
+    const double w = size.width();
+    const double h = size.height();
+    QPainterPath path;
+    path.moveTo(0.3055567 * w, 0.5277767 * h);
+    path.lineTo(0.4166667 * w, 0.63889 * h);
+    path.lineTo(0.6944467 * w, 0.36111 * h);
+    return path;
+}
+
+void paint(QPainter &painter, QSizeF size)
+{
+    // An empty box has no room; a zero-width pen would otherwise become Qt's one-pixel cosmetic pen.
+    if (size.isEmpty())
+        return;
+    painter.save();
+    icon_disc::paint(painter, size);
+    painter.setPen(icon_disc::glyphPen(size));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(glyphPath(size));
+    painter.restore();
+}
+
+} // namespace painters::done_icon
