@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "services/zip_service.h"
 
+#include <exception>
+
+#include <QCoroFuture>
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QtConcurrent/QtConcurrentRun>
 
-#include "platform/worker.h"
 #include "services/locator.h"
 #include "services/logger.h"
 #include "services/random_service.h"
@@ -27,7 +30,19 @@ QCoro::Task<QString> ZipService::zipFile(QStringList files)
         QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation)).filePath(name);
 
     // Reading, compressing and writing all happen on worker threads: the UI loop never waits on them.
-    co_await platform::runInWorker([archivePath, files] { ZipArchiveBuilder().build(archivePath, files); });
+    // The job and its future are named: g++ 12 destroys a temporary lambda inside a co_await
+    // expression once too often.
+    auto build = [archivePath, files]() -> std::exception_ptr {
+        try {
+            ZipArchiveBuilder().build(archivePath, files);
+            return {};
+        } catch (...) {
+            return std::current_exception();
+        }
+    };
+    QFuture<std::exception_ptr> built = QtConcurrent::run(std::move(build));
+    if (const std::exception_ptr failure = co_await built)
+        std::rethrow_exception(failure);
 
     logger().debug(QStringLiteral("Finished Zipping Files"));
     co_return archivePath;
