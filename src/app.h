@@ -1,6 +1,35 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-//! The start-up sequence: test mode, settings, registry, the application view under the guarded
-//! run, and the window set-up. Returns the process's exit code.
+#include <memory>
+
+class QQmlApplicationEngine;
+class QQuickWindow;
+
+//! Whether this process is a test run: VELMO_TEST_RUN is defined, whatever its value (even empty).
+[[nodiscard]] bool isTestRun();
+
+//! In a test run, selects the offscreen platform and the software Quick renderer. Takes effect only
+//! before the application object exists.
+void selectTestModeFromEnvironment();
+
+//! The running application view: the engine that owns it and its window.
+struct VelmoView
+{
+    std::unique_ptr<QQmlApplicationEngine> engine;
+    QQuickWindow *window = nullptr;
+};
+
+//! The start-up sequence once the application object exists: the platform override, the settings,
+//! the registry, the application view under the guarded run and, on Windows and macOS, the window
+//! set-up after the first frame. A missing or empty settings file throws (NotFoundError naming the
+//! path, EmptyFileError) before anything else has started.
+[[nodiscard]] VelmoView startVelmo();
+
+//! Once the first frame has been drawn: minimum size and size 720 x 512, centred on the screen,
+//! titled "Velmo", shown.
+void setUpWindowAfterFirstFrame(QQuickWindow *window);
+
+//! The whole program: the application object, startVelmo() and the event loop. A start-up error is
+//! written to standard error and ends the process with a non-zero code.
 int runVelmo(int argc, char **argv);
