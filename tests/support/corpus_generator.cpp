@@ -65,12 +65,12 @@ QString nameFor(Rng &rng, QByteArray &entryName)
         QStringList safe;
         const int count = pick(rng, 2, 4);
         for (int i = 0; i < count; ++i) {
-            const QString piece = QString::fromUtf8(oneOf(rng, parts));
+            QString piece = QString::fromUtf8(oneOf(rng, parts));
+            if (i == count - 1 && chance(rng, 0.7))
+                piece += QStringLiteral(".txt");
             pieces << piece;
             safe << (piece.isEmpty() || piece == u"." || piece == u".." ? QStringLiteral("_") : piece);
         }
-        pieces.last() += QStringLiteral(".txt");
-        safe.last() += QStringLiteral(".txt");
         entryName = safe.join(u'/').toUtf8();
         return pieces.join(u'\\');
     }
@@ -145,7 +145,8 @@ CorpusGenerator::CorpusGenerator(std::uint64_t seed, int maxFiles, qint64 maxByt
 QList<CorpusFile> CorpusGenerator::generate(const QString &folder)
 {
     Rng rng(m_seed);
-    const bool many = chance(rng, 0.3);
+    // Every third seed is a round of many small files, so a few consecutive seeds cover both shapes.
+    const bool many = m_seed % 3 == 0;
     const int count = many ? pick(rng, m_maxFiles / 2, m_maxFiles) : pick(rng, 1, std::min(m_maxFiles, 40));
     qint64 room = m_maxBytes;
 

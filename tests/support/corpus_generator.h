@@ -19,7 +19,7 @@ struct CorpusFile
 //! and incompressible binaries up to several MB, thousands of small files, duplicate base names from
 //! different folders, the same file listed twice, and names with spaces, punctuation, quotes,
 //! back-slashes, leading dots and dashes, non-ASCII letters and emoji, up to the file system's limit.
-//! The same seed and bounds give the same files.
+//! The same seed and bounds give the same files; every third seed gives many small files.
 class CorpusGenerator final
 {
 public:
