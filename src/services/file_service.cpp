@@ -1,11 +1,112 @@
 // SPDX-License-Identifier: MIT
 #include "services/file_service.h"
 
+#include <QDir>
+#include <QFileInfo>
+
+#include "platform/errors.h"
+#include "platform/native_file_dialog.h"
 #include "services/github_service.h"
 #include "services/locator.h"
 #include "services/zip_service.h"
 
 FileService::FileService()
-    : m_githubService(locator().get<GithubService>()), m_zipService(locator().get<ZipService>())
+    : m_githubService(locator().get<GithubService>()), m_zipService(locator().get<ZipService>()),
+      m_fileDialog(std::make_unique<NativeFileDialog>())
 {
+}
+
+FileService::~FileService() = default;
+
+void FileService::setFileDialog(std::unique_ptr<FileDialog> dialog)
+{
+    m_fileDialog = std::move(dialog);
+}
+
+QCoro::Task<void> FileService::getLinkFromFilePicker()
+{
+    setLink(std::nullopt);
+    const std::optional<QStringList> chosen = co_await m_fileDialog->getOpenFileNames();
+    if (!chosen) {
+        setLink(std::nullopt);
+        co_return;
+    }
+    co_await shareFiles(*chosen, {});
+}
+
+QCoro::Task<void> FileService::getLinkFromDroppedFiles(QList<QUrl> items)
+{
+    setLink(std::nullopt);
+    if (items.isEmpty()) {
+        setLink(std::nullopt);
+        co_return;
+    }
+    QStringList paths;
+    QList<QUrl> notLocal;
+    for (const QUrl &item : items) {
+        paths << QDir::toNativeSeparators(item.toLocalFile());
+        if (!item.isLocalFile())
+            notLocal << item;
+    }
+    co_await shareFiles(paths, notLocal);
+}
+
+QCoro::Task<void> FileService::shareFiles(QStringList paths, QList<QUrl> unreadable)
+{
+    setFileName(QString());
+    setLoading(true);
+    setZipping(true);
+    try {
+        if (!unreadable.isEmpty()) {
+            throw ArgumentError(QStringLiteral("Only files on this computer can be shared: %1")
+                                    .arg(unreadable.first().toString()));
+        }
+        if (paths.contains(QString()))
+            throw ArgumentError(QStringLiteral("The file dialog gave a choice without a path"));
+
+        const QString archive = co_await m_zipService.zipFile(paths);
+        setFileName(QFileInfo(archive).fileName());
+        setZipping(false);
+
+        const QString text = co_await m_githubService.uploadFileAnonymous(archive);
+        setLoading(false);
+        setLink(text);
+    } catch (...) {
+        // A failed run must not leave the screen busy forever; the error itself travels on.
+        setLoading(false);
+        setZipping(false);
+        throw;
+    }
+}
+
+void FileService::setLoading(bool loading)
+{
+    if (m_loading == loading)
+        return;
+    m_loading = loading;
+    emit loadingChanged();
+}
+
+void FileService::setZipping(bool zipping)
+{
+    if (m_zipping == zipping)
+        return;
+    m_zipping = zipping;
+    emit zippingChanged();
+}
+
+void FileService::setLink(std::optional<QString> link)
+{
+    if (m_link == link)
+        return;
+    m_link = std::move(link);
+    emit linkChanged();
+}
+
+void FileService::setFileName(const QString &fileName)
+{
+    if (m_fileName == fileName)
+        return;
+    m_fileName = fileName;
+    emit fileNameChanged();
 }

@@ -1,4 +1,169 @@
 // SPDX-License-Identifier: MIT
 #include "services/shortener_service.h"
 
-ShortenerService::ShortenerService() = default;
+#include <QCoroNetworkReply>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QRegularExpression>
+
+#include "platform/dotenv.h"
+#include "services/logger.h"
+#include "services/network_errors.h"
+
+namespace {
+
+const QString kDefaultBaseUrl = QStringLiteral("https://api.shrtco.de/v2/");
+
+// The download address travels percent-encoded inside our own query, where the logger's plain
+// `token=` rule cannot see a private file's access token.
+QString withoutEncodedTokens(const QString &text)
+{
+    static const QRegularExpression encodedToken(
+        QStringLiteral(R"(((?:%3F|%26)token%3D)(?:(?!%26|%23)[^&#\s])*)"),
+        QRegularExpression::CaseInsensitiveOption);
+    QString result = text;
+    return result.replace(encodedToken, QStringLiteral("\\1[redacted]"));
+}
+
+QString describeTimeout(std::chrono::milliseconds timeout)
+{
+    if (timeout.count() % 1000 == 0)
+        return QStringLiteral("%1 seconds").arg(timeout.count() / 1000);
+    return QStringLiteral("%1 ms").arg(timeout.count());
+}
+
+struct DeleteLater
+{
+    void operator()(QObject *object) const { object->deleteLater(); }
+};
+
+} // namespace
+
+QUrl shortenerBaseUrl()
+{
+    const QString value = dotenv().value(QStringLiteral("SHORTENER_BASE_URL")).value_or(QString()).trimmed();
+    if (value.isEmpty())
+        return QUrl(kDefaultBaseUrl);
+    QUrl url(value, QUrl::StrictMode);
+    if (!url.isValid() || (url.scheme() != u"http" && url.scheme() != u"https") || url.host().isEmpty())
+        throw ArgumentError(
+            QStringLiteral("SHORTENER_BASE_URL in the settings is not a web address: %1").arg(value));
+    // Request paths are appended to it directly.
+    if (!url.path().endsWith(u'/'))
+        url.setPath(url.path() + u'/');
+    return url;
+}
+
+ShortenerService::ShortenerService() : ShortenerService([] { return std::chrono::system_clock::now(); }) {}
+
+ShortenerService::ShortenerService(Clock clock)
+    : m_baseUrl(shortenerBaseUrl()), m_client(std::make_unique<QNetworkAccessManager>()),
+      m_clock(std::move(clock))
+{
+}
+
+ShortenerService::~ShortenerService() = default;
+
+QCoro::Task<std::optional<QString>> ShortenerService::getShortUrl(QString downloadUrl)
+{
+    const QString path =
+        QStringLiteral("shorten?url=") + QString::fromLatin1(QUrl::toPercentEncoding(downloadUrl));
+    const std::optional<QByteArray> reply = co_await post(path);
+    if (!reply)
+        co_return std::nullopt;
+    co_return shortLinkFromReply(*reply);
+}
+
+QCoro::Task<std::optional<QByteArray>> ShortenerService::post(QString path)
+{
+    logger().debug(QStringLiteral("POST:: ") + formatRequestTime(m_clock()) + QStringLiteral(" : ") +
+                   withoutEncodedTokens(path));
+    QElapsedTimer stopwatch;
+    stopwatch.start();
+    try {
+        const QUrl address = QUrl::fromEncoded(m_baseUrl.toEncoded() + path.toUtf8(), QUrl::StrictMode);
+        if (!address.isValid())
+            throw ArgumentError(QStringLiteral("The link shortener's address is not valid"));
+        QNetworkRequest request(address);
+        request.setHeader(QNetworkRequest::ContentTypeHeader,
+                          QByteArrayLiteral("application/json; charset=utf-8"));
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                             QNetworkRequest::NoLessSafeRedirectPolicy);
+        request.setMaximumRedirectsAllowed(5);
+        request.setTransferTimeout(int(m_transferTimeout.count()));
+
+        // The coroutine resumes inside the reply's own finished signal: delete it later, never here.
+        const std::unique_ptr<QNetworkReply, DeleteLater> reply(m_client->post(request, QByteArray()));
+        co_await reply.get();
+
+        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        if (reply->error() == QNetworkReply::OperationCanceledError) {
+            throw NetworkError(
+                QStringLiteral("The link shortener did not answer for %1; the request was stopped.")
+                    .arg(describeTimeout(m_transferTimeout)));
+        }
+        if (!status.isValid()) {
+            throw NetworkError(
+                QStringLiteral("Could not reach the link shortener: %1").arg(reply->errorString()));
+        }
+        if (status.toInt() < 200 || status.toInt() > 299) {
+            throw ReplyError(
+                QStringLiteral("The link shortener refused the request (%1)").arg(status.toInt()),
+                status.toInt());
+        }
+        if (reply->error() != QNetworkReply::NoError)
+            throw NetworkError(
+                QStringLiteral("The link shortener's reply was cut off: %1").arg(reply->errorString()));
+
+        const QByteArray body = reply->readAll();
+        logger().debug(QStringLiteral("Last request took : %1 ms.").arg(stopwatch.elapsed()));
+        logger().debug(QStringLiteral("Request : ") +
+                       withoutEncodedTokens(QString::fromUtf8(reply->url().toEncoded())));
+        if (status.toInt() != 201)
+            throw ReplyError(QString::number(status.toInt()), status.toInt());
+        co_return body;
+    } catch (const VelmoError &error) {
+        logger().error(QStringLiteral("Post Request Failed."), withoutEncodedTokens(error.message()),
+                       error.stackTrace());
+    }
+    co_return std::nullopt;
+}
+
+std::optional<QString> ShortenerService::shortLinkFromReply(const QByteArray &body)
+{
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
+    if (parseError.error != QJsonParseError::NoError)
+        throw ReplyError(QStringLiteral("The link shortener's reply could not be read: it is not JSON"), 201);
+    if (!document.isObject())
+        throw ReplyError(
+            QStringLiteral("The link shortener's reply could not be read: it is not a JSON object"), 201);
+    const QJsonValue result = document.object().value(QLatin1String("result"));
+    if (!result.isObject())
+        throw ReplyError(QStringLiteral("The link shortener's reply could not be read: it has no \"result\""),
+                         201);
+    const QJsonValue link = result.toObject().value(QLatin1String("full_short_link"));
+    if (link.isUndefined() || link.isNull())
+        return std::nullopt;
+    if (!link.isString())
+        throw ReplyError(QStringLiteral("The link shortener's reply could not be read: the link is not text"),
+                         201);
+    return link.toString();
+}
+
+QString ShortenerService::formatRequestTime(std::chrono::system_clock::time_point time)
+{
+    const auto sinceEpoch =
+        std::chrono::duration_cast<std::chrono::microseconds>(time.time_since_epoch()).count();
+    const qint64 milliseconds = sinceEpoch / 1000 - (sinceEpoch % 1000 < 0 ? 1 : 0);
+    const qint64 micros = sinceEpoch - milliseconds * 1000;
+    QString text =
+        QDateTime::fromMSecsSinceEpoch(milliseconds).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    if (micros != 0)
+        text += QStringLiteral("%1").arg(micros, 3, 10, QLatin1Char('0'));
+    return text;
+}
