@@ -23,9 +23,12 @@ public:
 
     //! The JSON text of anything with a toJson(), a CreateFile among them.
     template <typename T>
-        requires requires(const T &t) {
-            { t.toJson() } -> std::convertible_to<nlohmann::ordered_json>;
-        }
+    requires requires(const T &t)
+    {
+        {
+            t.toJson()
+            } -> std::convertible_to<nlohmann::ordered_json>;
+    }
     [[nodiscard]] static QByteArray encode(const T &value)
     {
         return encode(nlohmann::ordered_json(value.toJson()));

@@ -149,7 +149,8 @@ std::vector<Input> checkInputs(const QStringList &files, const ZipLimits &limits
         throw FileSystemError(QStringLiteral("There are no files to put into the archive."));
     if (std::uint64_t(files.size()) > limits.maxEntries) {
         throw ArchiveTooLargeError(
-            QStringLiteral("Cannot build an archive of %1 files: a ZIP archive without ZIP64 holds at most %2.")
+            QStringLiteral(
+                "Cannot build an archive of %1 files: a ZIP archive without ZIP64 holds at most %2.")
                 .arg(files.size())
                 .arg(limits.maxEntries));
     }
@@ -160,25 +161,28 @@ std::vector<Input> checkInputs(const QStringList &files, const ZipLimits &limits
     for (const QString &path : files) {
         const QFileInfo info(path);
         if (!info.exists())
-            throw FileSystemError(QStringLiteral("Cannot add \"%1\": the file does not exist.").arg(shown(path)));
+            throw FileSystemError(
+                QStringLiteral("Cannot add \"%1\": the file does not exist.").arg(shown(path)));
         if (info.isDir())
-            throw FileSystemError(QStringLiteral("Cannot add \"%1\": it is a folder, not a file.").arg(shown(path)));
+            throw FileSystemError(
+                QStringLiteral("Cannot add \"%1\": it is a folder, not a file.").arg(shown(path)));
         // Opening a pipe or a device could wait forever or read without end.
         if (!info.isFile())
-            throw FileSystemError(QStringLiteral("Cannot add \"%1\": it is not a regular file.").arg(shown(path)));
+            throw FileSystemError(
+                QStringLiteral("Cannot add \"%1\": it is not a regular file.").arg(shown(path)));
         Input input{path, ZipArchiveBuilder::entryName(path), std::uint64_t(info.size())};
         if (input.size > limits.maxEntrySize) {
-            throw ArchiveTooLargeError(
-                QStringLiteral("Cannot add \"%1\": files of 4 GiB or more need ZIP64 archives, which Velmo does not write.")
-                    .arg(shown(path)));
+            throw ArchiveTooLargeError(QStringLiteral("Cannot add \"%1\": files of 4 GiB or more need ZIP64 "
+                                                      "archives, which Velmo does not write.")
+                                           .arg(shown(path)));
         }
         worstEnd += localHeaderSize + std::uint64_t(input.name.size()) + deflateBound(input.size);
         centralSize += centralHeaderSize + std::uint64_t(input.name.size());
         inputs.push_back(std::move(input));
     }
     if (worstEnd > limits.maxArchiveSize || centralSize > limits.maxArchiveSize) {
-        throw ArchiveTooLargeError(QStringLiteral(
-            "Cannot build the archive: together the files could reach 4 GiB, which needs ZIP64, which Velmo does not write."));
+        throw ArchiveTooLargeError(QStringLiteral("Cannot build the archive: together the files could reach "
+                                                  "4 GiB, which needs ZIP64, which Velmo does not write."));
     }
     return inputs;
 }
@@ -186,7 +190,9 @@ std::vector<Input> checkInputs(const QStringList &files, const ZipLimits &limits
 std::uint32_t modeOf(const QFile &file)
 {
 #ifdef Q_OS_UNIX
-    struct stat status {};
+    struct stat status
+    {
+    };
     if (::fstat(file.handle(), &status) != 0)
         failToRead(file.fileName(), QString::fromLocal8Bit(std::strerror(errno)));
     return std::uint32_t(status.st_mode) & 0xFFFF;
@@ -232,7 +238,8 @@ Compressed compressFile(const Input &input)
     libdeflate_compressor *compressor = threadCompressor();
     const size_t bound = libdeflate_deflate_compress_bound(compressor, size_t(got));
     out.data.reset(new std::uint8_t[bound]);
-    out.compressedSize = libdeflate_deflate_compress(compressor, content.get(), size_t(got), out.data.get(), bound);
+    out.compressedSize =
+        libdeflate_deflate_compress(compressor, content.get(), size_t(got), out.data.get(), bound);
     if (out.compressedSize == 0)
         throw std::runtime_error("libdeflate could not compress within its own bound");
     return out;
@@ -364,7 +371,8 @@ public:
 #ifdef Q_OS_UNIX
         // Owner-only from the first byte: an existing file keeps its old mode through O_CREAT, so the
         // mode is set again before anything is written.
-        const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        const int fd =
+            ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         if (fd < 0)
             fail(QString::fromLocal8Bit(std::strerror(errno)));
         if (::fchmod(fd, 0600) != 0) {
@@ -387,7 +395,8 @@ public:
     {
         const char *bytes = static_cast<const char *>(data);
         while (size > 0) {
-            const qint64 n = m_file.write(bytes, qint64(std::min<std::uint64_t>(size, std::uint64_t(1) << 30)));
+            const qint64 n =
+                m_file.write(bytes, qint64(std::min<std::uint64_t>(size, std::uint64_t(1) << 30)));
             if (n <= 0)
                 fail(m_file.errorString());
             bytes += n;
@@ -395,7 +404,10 @@ public:
             m_position += std::uint64_t(n);
         }
     }
-    void write(const QByteArray &bytes) { write(bytes.constData(), std::uint64_t(bytes.size())); }
+    void write(const QByteArray &bytes)
+    {
+        write(bytes.constData(), std::uint64_t(bytes.size()));
+    }
 
     void close()
     {
@@ -404,12 +416,16 @@ public:
         m_file.close();
     }
 
-    [[nodiscard]] std::uint64_t position() const { return m_position; }
+    [[nodiscard]] std::uint64_t position() const
+    {
+        return m_position;
+    }
 
 private:
     [[noreturn]] void fail(const QString &reason) const
     {
-        throw FileSystemError(QStringLiteral("Cannot write the archive \"%1\": %2").arg(shown(m_file.fileName()), reason));
+        throw FileSystemError(
+            QStringLiteral("Cannot write the archive \"%1\": %2").arg(shown(m_file.fileName()), reason));
     }
 
     QFile m_file;
@@ -419,15 +435,16 @@ private:
 void checkFits(std::uint64_t value, const ZipLimits &limits, const QString &path)
 {
     if (value > limits.maxArchiveSize) {
-        throw ArchiveTooLargeError(
-            QStringLiteral("Cannot add \"%1\": the archive would pass 4 GiB, which needs ZIP64, which Velmo does not write.")
-                .arg(shown(path)));
+        throw ArchiveTooLargeError(QStringLiteral("Cannot add \"%1\": the archive would pass 4 GiB, which "
+                                                  "needs ZIP64, which Velmo does not write.")
+                                       .arg(shown(path)));
     }
 }
 
 bool isAscii(const QByteArray &bytes)
 {
-    return std::all_of(bytes.begin(), bytes.end(), [](char c) { return (static_cast<unsigned char>(c) & 0x80) == 0; });
+    return std::all_of(bytes.begin(), bytes.end(),
+                       [](char c) { return (static_cast<unsigned char>(c) & 0x80) == 0; });
 }
 
 } // namespace
@@ -473,8 +490,13 @@ void ZipArchiveBuilder::build(const QString &archivePath, const QStringList &fil
             checkFits(c.compressedSize, limits, input.path);
             checkFits(archive.position(), limits, input.path);
 
-            CentralEntry entry{input.name, isAscii(input.name) ? std::uint16_t(0) : utf8NameFlag,
-                               c.crc, c.compressedSize, c.size, c.mode, archive.position()};
+            CentralEntry entry{input.name,
+                               isAscii(input.name) ? std::uint16_t(0) : utf8NameFlag,
+                               c.crc,
+                               c.compressedSize,
+                               c.size,
+                               c.mode,
+                               archive.position()};
             header.clear();
             header.add32(localHeaderSignature);
             header.add16(versionNeeded);

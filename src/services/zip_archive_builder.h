@@ -33,7 +33,9 @@ struct ZipBuildOptions
 {
     ZipLimits limits;
     //! Read once, when the archive file has been created: the one time stamp of every entry.
-    std::function<QDateTime()> clock = [] { return QDateTime::currentDateTime(); };
+    std::function<QDateTime()> clock = [] {
+        return QDateTime::currentDateTime();
+    };
     //! Threads that compress entries of one archive; 0 means one per core.
     int threads = 0;
     //! Bytes of input and compressed output held at once, beyond the one entry always allowed.

@@ -24,8 +24,8 @@ QCoro::Task<QString> ZipService::zipFile(QStringList files)
     if (files.isEmpty())
         throw FileSystemError(QStringLiteral("There are no files to put into the archive."));
 
-    const QString name = QFileInfo(files.first()).fileName().replace(u'.', u'_') + u'_'
-                         + m_randomService.getRandomString() + QStringLiteral(".zip");
+    const QString name = QFileInfo(files.first()).fileName().replace(u'.', u'_') + u'_' +
+                         m_randomService.getRandomString() + QStringLiteral(".zip");
     const QString archivePath =
         QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation)).filePath(name);
 

@@ -70,7 +70,10 @@ void compareNames(const QString &reader, const QList<QByteArray> &names, const Q
                   QStringList &problems)
 {
     if (names.size() != expected.size()) {
-        problems << QStringLiteral("%1 lists %2 entries, expected %3").arg(reader).arg(names.size()).arg(expected.size());
+        problems << QStringLiteral("%1 lists %2 entries, expected %3")
+                        .arg(reader)
+                        .arg(names.size())
+                        .arg(expected.size());
         return;
     }
     for (qsizetype i = 0; i < names.size(); ++i) {
@@ -93,7 +96,8 @@ void compareContents(const QString &reader, const QByteArray &got, const QList<E
     for (qsizetype i = 0; i < expected.size(); ++i) {
         const QByteArray &content = expected[i].content;
         if (got.mid(offset, content.size()) != content) {
-            problems << QStringLiteral("%1: the content of entry %2 %3 differs (%4 bytes read in all, %5 expected)")
+            problems << QStringLiteral(
+                            "%1: the content of entry %2 %3 differs (%4 bytes read in all, %5 expected)")
                             .arg(reader)
                             .arg(i)
                             .arg(shownName(expected[i].name))
@@ -103,15 +107,18 @@ void compareContents(const QString &reader, const QByteArray &got, const QList<E
         }
         offset += content.size();
     }
-    problems << QStringLiteral("%1 gives %2 bytes of content, expected %3").arg(reader).arg(got.size()).arg(want.size());
+    problems << QStringLiteral("%1 gives %2 bytes of content, expected %3")
+                    .arg(reader)
+                    .arg(got.size())
+                    .arg(want.size());
 }
 
 } // namespace
 
 QStringList ArchiveReaders::checkWithPython(const QString &archive, const QList<ExpectedEntry> &expected)
 {
-    const Run r = run(QStringLiteral("python3"),
-                      {QStringLiteral(VELMO_ARCHIVE_SUPPORT_DIR "/read_zip.py"), archive});
+    const Run r =
+        run(QStringLiteral("python3"), {QStringLiteral(VELMO_ARCHIVE_SUPPORT_DIR "/read_zip.py"), archive});
     if (!r.failure.isEmpty())
         return {r.failure};
     if (r.exitCode != 0)
@@ -130,7 +137,8 @@ QStringList ArchiveReaders::checkWithPython(const QString &archive, const QList<
     for (qsizetype i = 0; i < entries.size(); ++i) {
         const QJsonObject e = entries[i].toObject();
         const QByteArray &content = expected[i].content;
-        const QString sha = QString::fromLatin1(QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex());
+        const QString sha =
+            QString::fromLatin1(QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex());
         if (e.value(u"size").toInteger() != content.size() || e.value(u"sha256").toString() != sha)
             problems << QStringLiteral("zipfile: the content of entry %1 %2 differs (%3 bytes, expected %4)")
                             .arg(i)
@@ -146,11 +154,15 @@ QStringList ArchiveReaders::checkWithUnzip(const QString &archive, const QList<E
     QStringList problems;
     const Run test = run(QStringLiteral("unzip"), {QStringLiteral("-tqq"), archive});
     if (!test.failure.isEmpty() || test.exitCode != 0)
-        problems << QStringLiteral("unzip -t failed (%1): %2 %3").arg(test.exitCode).arg(test.failure, tail(test.out + test.err));
+        problems << QStringLiteral("unzip -t failed (%1): %2 %3")
+                        .arg(test.exitCode)
+                        .arg(test.failure, tail(test.out + test.err));
 
     const Run list = run(QStringLiteral("unzip"), {QStringLiteral("-Z1"), archive});
     if (!list.failure.isEmpty() || list.exitCode != 0) {
-        problems << QStringLiteral("unzip -Z1 failed (%1): %2 %3").arg(list.exitCode).arg(list.failure, tail(list.err));
+        problems << QStringLiteral("unzip -Z1 failed (%1): %2 %3")
+                        .arg(list.exitCode)
+                        .arg(list.failure, tail(list.err));
     } else {
         QList<QByteArray> names = list.out.split('\n');
         if (!names.isEmpty() && names.last().isEmpty())
@@ -160,7 +172,9 @@ QStringList ArchiveReaders::checkWithUnzip(const QString &archive, const QList<E
 
     const Run extract = run(QStringLiteral("unzip"), {QStringLiteral("-p"), archive});
     if (!extract.failure.isEmpty() || extract.exitCode != 0)
-        problems << QStringLiteral("unzip -p failed (%1): %2 %3").arg(extract.exitCode).arg(extract.failure, tail(extract.err));
+        problems << QStringLiteral("unzip -p failed (%1): %2 %3")
+                        .arg(extract.exitCode)
+                        .arg(extract.failure, tail(extract.err));
     else
         compareContents(QStringLiteral("unzip -p"), extract.out, expected, problems);
     return problems;
@@ -171,11 +185,15 @@ QStringList ArchiveReaders::checkWith7Zip(const QString &archive, const QList<Ex
     QStringList problems;
     const Run test = run(QStringLiteral("7z"), {QStringLiteral("t"), QStringLiteral("-bd"), archive});
     if (!test.failure.isEmpty() || test.exitCode != 0)
-        problems << QStringLiteral("7z t failed (%1): %2 %3").arg(test.exitCode).arg(test.failure, tail(test.out + test.err));
+        problems << QStringLiteral("7z t failed (%1): %2 %3")
+                        .arg(test.exitCode)
+                        .arg(test.failure, tail(test.out + test.err));
 
-    const Run list = run(QStringLiteral("7z"), {QStringLiteral("l"), QStringLiteral("-slt"), QStringLiteral("-ba"), archive});
+    const Run list = run(QStringLiteral("7z"),
+                         {QStringLiteral("l"), QStringLiteral("-slt"), QStringLiteral("-ba"), archive});
     if (!list.failure.isEmpty() || list.exitCode != 0) {
-        problems << QStringLiteral("7z l failed (%1): %2 %3").arg(list.exitCode).arg(list.failure, tail(list.err));
+        problems
+            << QStringLiteral("7z l failed (%1): %2 %3").arg(list.exitCode).arg(list.failure, tail(list.err));
     } else {
         QList<QByteArray> names;
         static const QByteArray key = QByteArrayLiteral("Path = ");
@@ -188,7 +206,9 @@ QStringList ArchiveReaders::checkWith7Zip(const QString &archive, const QList<Ex
 
     const Run extract = run(QStringLiteral("7z"), {QStringLiteral("x"), QStringLiteral("-so"), archive});
     if (!extract.failure.isEmpty() || extract.exitCode != 0)
-        problems << QStringLiteral("7z x failed (%1): %2 %3").arg(extract.exitCode).arg(extract.failure, tail(extract.err));
+        problems << QStringLiteral("7z x failed (%1): %2 %3")
+                        .arg(extract.exitCode)
+                        .arg(extract.failure, tail(extract.err));
     else
         compareContents(QStringLiteral("7z x -so"), extract.out, expected, problems);
     return problems;

@@ -21,19 +21,20 @@ bool chance(Rng &rng, double p)
     return std::bernoulli_distribution(p)(rng);
 }
 
-template <typename List>
-const auto &oneOf(Rng &rng, const List &list)
+template <typename List> const auto &oneOf(Rng &rng, const List &list)
 {
     return list[size_t(pick(rng, 0, int(std::size(list)) - 1))];
 }
 
-const char *const words[] = {"report", "photo", "notes", "archive", "data", "README", "invoice", "draft",
-                             "image", "backup", "song", "video", "plan", "a", "x"};
-const char *const extensions[] = {".txt", ".pdf", ".jpg", ".tar.gz", ".bin", ".md", "", ".json", ".c", ".v2.final.docx"};
-const char *const odd[] = {" ", "  ", "#", "?", "%", "&", "+", "'", "\"", "(", ")", "[", "]", "{", "}", "!",
-                           "@", "$", "^", "=", ",", ";", "~", "`", "-", "_", "*", ":", "|", "<", ">", "%20"};
-const char *const foreign[] = {"é", "ß", "Ünïcødé", "日本語", "Привет", "☄️", "e\u0301", "😀", "العربية",
-                               "ñandú", "Ελληνικά", "한국어", "ﬁ", "\u00a0"};
+const char *const words[] = {"report", "photo",  "notes", "archive", "data", "README", "invoice", "draft",
+                             "image",  "backup", "song",  "video",   "plan", "a",      "x"};
+const char *const extensions[] = {".txt", ".pdf", ".jpg",  ".tar.gz", ".bin",
+                                  ".md",  "",     ".json", ".c",      ".v2.final.docx"};
+const char *const odd[] = {" ", "  ", "#", "?", "%", "&", "+", "'", "\"", "(",  ")",
+                           "[", "]",  "{", "}", "!", "@", "$", "^", "=",  ",",  ";",
+                           "~", "`",  "-", "_", "*", ":", "|", "<", ">",  "%20"};
+const char *const foreign[] = {"é", "ß",       "Ünïcødé", "日本語",   "Привет", "☄️", "e\u0301",
+                               "😀", "العربية", "ñandú",   "Ελληνικά", "한국어", "ﬁ",      "\u00a0"};
 
 // A name that is never "." or "..", never holds "/", NUL or a line break, and stays under the usual
 // 255-byte limit of a file name.
@@ -174,7 +175,8 @@ QList<CorpusFile> CorpusGenerator::generate(const QString &folder)
         room -= file.entry.content.size();
         QFile out(file.path);
         if (!out.open(QIODevice::WriteOnly) || out.write(file.entry.content) != file.entry.content.size())
-            qFatal("cannot write the corpus file %s: %s", qPrintable(file.path), qPrintable(out.errorString()));
+            qFatal("cannot write the corpus file %s: %s", qPrintable(file.path),
+                   qPrintable(out.errorString()));
         files.append(file);
     }
     return files;

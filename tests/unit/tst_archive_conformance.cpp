@@ -53,7 +53,8 @@ private slots:
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         const QList<CorpusFile> corpus =
-            CorpusGenerator(std::uint64_t(seed), int(maxFiles), maxMegabytes << 20).generate(dir.filePath(QStringLiteral("in")));
+            CorpusGenerator(std::uint64_t(seed), int(maxFiles), maxMegabytes << 20)
+                .generate(dir.filePath(QStringLiteral("in")));
         QStringList paths;
         QList<ExpectedEntry> expected;
         for (const CorpusFile &file : corpus) {

@@ -11,10 +11,11 @@ Q_DECLARE_METATYPE(CreateFile)
 
 namespace {
 
-CreateFile upload(const QString &message = QStringLiteral("☄️ -> 'My Photo_jpg_Ab3.zip' | 03-03-2024 01:05:09"))
+CreateFile
+upload(const QString &message = QStringLiteral("☄️ -> 'My Photo_jpg_Ab3.zip' | 03-03-2024 01:05:09"))
 {
-    return CreateFile{QStringLiteral("Xy12AbCdEfGhIjK/My Photo_jpg_Ab3.zip"), message, QStringLiteral("UEsDBBQ="),
-                      std::nullopt, std::nullopt};
+    return CreateFile{QStringLiteral("Xy12AbCdEfGhIjK/My Photo_jpg_Ab3.zip"), message,
+                      QStringLiteral("UEsDBBQ="), std::nullopt, std::nullopt};
 }
 
 } // namespace
@@ -41,12 +42,15 @@ private slots:
         full.committer = Json{{"name", "Velmo"}, {"email", nullptr}, {"date", "2024-03-03T13:05:09Z"}};
         QTest::newRow("branch and committer set, nulls inside dropped")
             << full
-            << QByteArray("{\"path\":\"Xy12AbCdEfGhIjK/My Photo_jpg_Ab3.zip\",\"message\":\"m\",\"content\":\"UEsDBBQ=\","
-                          "\"branch\":\"main\",\"committer\":{\"name\":\"Velmo\",\"date\":\"2024-03-03T13:05:09Z\"}}");
+            << QByteArray("{\"path\":\"Xy12AbCdEfGhIjK/My "
+                          "Photo_jpg_Ab3.zip\",\"message\":\"m\",\"content\":\"UEsDBBQ=\","
+                          "\"branch\":\"main\",\"committer\":{\"name\":\"Velmo\",\"date\":\"2024-03-03T13:05:"
+                          "09Z\"}}");
         QTest::newRow("standard escapes, everything else as it is")
             << upload(QStringLiteral("q\" b\\ / \b\f\n\r\t \x01\x1f \x7f é 日 😀"))
             << QByteArray("{\"path\":\"Xy12AbCdEfGhIjK/My Photo_jpg_Ab3.zip\","
-                          "\"message\":\"q\\\" b\\\\ / \\b\\f\\n\\r\\t \\u0001\\u001f \x7f \u00e9 \u65e5 \U0001F600\","
+                          "\"message\":\"q\\\" b\\\\ / \\b\\f\\n\\r\\t \\u0001\\u001f \x7f \u00e9 \u65e5 "
+                          "\U0001F600\","
                           "\"content\":\"UEsDBBQ=\"}");
     }
 
@@ -61,7 +65,8 @@ private slots:
     {
         QTest::addColumn<Json>("value");
         QTest::addColumn<QByteArray>("json");
-        QTest::newRow("nested maps") << Json::parse(R"({"z":1,"a":null,"m":{"x":null,"y":{"k":null,"v":false}}})")
+        QTest::newRow("nested maps") << Json::parse(
+                                            R"({"z":1,"a":null,"m":{"x":null,"y":{"k":null,"v":false}}})")
                                      << QByteArray(R"({"z":1,"m":{"y":{"v":false}}})");
         QTest::newRow("maps inside lists, null elements kept")
             << Json::parse(R"([{"a":null,"b":2},null,[null,{"c":null}],"s",1.5])")
@@ -70,7 +75,7 @@ private slots:
         QTest::newRow("map of nulls only") << Json::parse(R"({"a":null,"b":null})") << QByteArray("{}");
         QTest::newRow("plain null stays") << Json(nullptr) << QByteArray("null");
         QTest::newRow("member order kept") << Json::parse(R"({"path":"p","message":"m","content":"c","a":0})")
-                                          << QByteArray(R"({"path":"p","message":"m","content":"c","a":0})");
+                                           << QByteArray(R"({"path":"p","message":"m","content":"c","a":0})");
     }
 
     void dropsNullMembersAtEveryDepth()
@@ -86,9 +91,11 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::newRow("milliseconds dropped, Z kept")
             << QDateTime(QDate(2024, 3, 3), QTime(13, 5, 9, 250), Qt::UTC) << "2024-03-03T13:05:09Z";
-        QTest::newRow("whole seconds") << QDateTime(QDate(2024, 3, 3), QTime(13, 5, 9), Qt::UTC) << "2024-03-03T13:05:09Z";
+        QTest::newRow("whole seconds")
+            << QDateTime(QDate(2024, 3, 3), QTime(13, 5, 9), Qt::UTC) << "2024-03-03T13:05:09Z";
         QTest::newRow("an offset becomes UTC")
-            << QDateTime(QDate(2024, 1, 1), QTime(1, 30, 0, 999), Qt::OffsetFromUTC, 2 * 3600) << "2023-12-31T23:30:00Z";
+            << QDateTime(QDate(2024, 1, 1), QTime(1, 30, 0, 999), Qt::OffsetFromUTC, 2 * 3600)
+            << "2023-12-31T23:30:00Z";
     }
 
     void writesDatesInUtcWithoutFractions()

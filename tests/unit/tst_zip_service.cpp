@@ -94,7 +94,9 @@ QString errorMessage(const std::exception_ptr &failure)
 ZipBuildOptions fixedClock(const QDateTime &moment)
 {
     ZipBuildOptions options;
-    options.clock = [moment] { return moment; };
+    options.clock = [moment] {
+        return moment;
+    };
     return options;
 }
 
@@ -144,8 +146,9 @@ private:
     static void age(const QString &path)
     {
         QFile file(path);
-        if (!file.open(QIODevice::ReadWrite)
-            || !file.setFileTime(QDateTime(QDate(2001, 2, 3), QTime(4, 5, 6)), QFileDevice::FileModificationTime))
+        if (!file.open(QIODevice::ReadWrite) ||
+            !file.setFileTime(QDateTime(QDate(2001, 2, 3), QTime(4, 5, 6)),
+                              QFileDevice::FileModificationTime))
             qFatal("cannot age %s", qPrintable(path));
     }
 
@@ -161,7 +164,8 @@ private slots:
     {
         for (const char *reader : {"python3", "unzip", "7z"})
             QVERIFY2(!QStandardPaths::findExecutable(QString::fromLatin1(reader)).isEmpty(),
-                     qPrintable(QStringLiteral("%1 is missing: run scripts/install-deps").arg(QString::fromLatin1(reader))));
+                     qPrintable(QStringLiteral("%1 is missing: run scripts/install-deps")
+                                    .arg(QString::fromLatin1(reader))));
     }
 
     void init()
@@ -183,19 +187,28 @@ private slots:
         QTest::addColumn<Files>("files");
         QTest::addColumn<QByteArrayList>("names");
         QTest::newRow("empty file") << Files{{"empty.txt", {}}} << QByteArrayList{"empty.txt"};
-        QTest::newRow("binary of several MB") << Files{{"blob.bin", randomBytes(5 << 20, 1)}} << QByteArrayList{"blob.bin"};
+        QTest::newRow("binary of several MB")
+            << Files{{"blob.bin", randomBytes(5 << 20, 1)}} << QByteArrayList{"blob.bin"};
         QTest::newRow("text") << Files{{"notes.txt", text(300000)}} << QByteArrayList{"notes.txt"};
         QTest::newRow("same base name from two folders")
             << Files{{"a/report.pdf", "first"}, {"b/report.pdf", randomBytes(70000, 2)}}
             << QByteArrayList{"report.pdf", "report.pdf"};
         QTest::newRow("names outside ASCII")
-            << Files{{"Ünïcødé ☄️.txt", "comet"}, {"日本語.bin", randomBytes(1000, 3)}, {"e\u0301 ñ.md", {}}}
+            << Files{{"Ünïcødé ☄️.txt", "comet"},
+                     {"日本語.bin", randomBytes(1000, 3)},
+                     {"e\u0301 ñ.md", {}}}
             << QByteArrayList{"Ünïcødé ☄️.txt", "日本語.bin", "e\u0301 ñ.md"};
         QTest::newRow("odd ASCII names")
-            << Files{{"my report #1?.pdf", "a"}, {"100% & more +'\".txt", "b"}, {"-rf", "c"}, {".hidden", "d"}}
+            << Files{{"my report #1?.pdf", "a"},
+                     {"100% & more +'\".txt", "b"},
+                     {"-rf", "c"},
+                     {".hidden", "d"}}
             << QByteArrayList{"my report #1?.pdf", "100% & more +'\".txt", "-rf", ".hidden"};
         QTest::newRow("back-slashes in names never climb out")
-            << Files{{"x/a\\b.txt", "1"}, {"y/..\\..\\evil.sh", "2"}, {"z/\\etc\\passwd", "3"}, {"w/trail\\", "4"}}
+            << Files{{"x/a\\b.txt", "1"},
+                     {"y/..\\..\\evil.sh", "2"},
+                     {"z/\\etc\\passwd", "3"},
+                     {"w/trail\\", "4"}}
             << QByteArrayList{"a/b.txt", "_/_/evil.sh", "_/etc/passwd", "trail/_"};
     }
 
@@ -221,11 +234,16 @@ private slots:
     {
         QTest::addColumn<QString>("first");
         QTest::addColumn<QString>("prefix");
-        QTest::newRow("every dot") << "archive.tar.gz" << "archive_tar_gz_";
-        QTest::newRow("no extension") << "README" << "README_";
-        QTest::newRow("spaces pass") << "My Photo.jpg" << "My Photo_jpg_";
-        QTest::newRow("leading dot") << ".bashrc" << "_bashrc_";
-        QTest::newRow("outside ASCII") << "ünï.cødé" << "ünï_cødé_";
+        QTest::newRow("every dot") << "archive.tar.gz"
+                                   << "archive_tar_gz_";
+        QTest::newRow("no extension") << "README"
+                                      << "README_";
+        QTest::newRow("spaces pass") << "My Photo.jpg"
+                                     << "My Photo_jpg_";
+        QTest::newRow("leading dot") << ".bashrc"
+                                     << "_bashrc_";
+        QTest::newRow("outside ASCII") << "ünï.cødé"
+                                       << "ünï_cødé_";
     }
 
     void namesTheArchiveAfterTheFirstFile()
@@ -235,12 +253,15 @@ private slots:
         RandomService random(99);
         RandomService twin(99);
         ZipService service(random);
-        const Outcome outcome = zip(service, {write(first, "1"), write(QStringLiteral("other.name.txt"), "2")});
+        const Outcome outcome =
+            zip(service, {write(first, "1"), write(QStringLiteral("other.name.txt"), "2")});
         QVERIFY2(!outcome.failure, qPrintable(errorMessage(outcome.failure)));
 
         const QString tempDir = QStandardPaths::writableLocation(QStandardPaths::TempLocation);
-        QVERIFY2(tempDir.startsWith(QString::fromLocal8Bit(qgetenv("TMPDIR"))), "the test's TMPDIR is not in use");
-        QCOMPARE(outcome.archive, QDir(tempDir).filePath(prefix + twin.getRandomString() + QStringLiteral(".zip")));
+        QVERIFY2(tempDir.startsWith(QString::fromLocal8Bit(qgetenv("TMPDIR"))),
+                 "the test's TMPDIR is not in use");
+        QCOMPARE(outcome.archive,
+                 QDir(tempDir).filePath(prefix + twin.getRandomString() + QStringLiteral(".zip")));
         QVERIFY(QFileInfo(outcome.archive).isFile());
     }
 
@@ -251,8 +272,8 @@ private slots:
         const QString empty = write(QStringLiteral("empty"), {}, 0755);
         const QString accented = write(QStringLiteral("été.txt"), "123456789", 0600);
         age(check);
-        const QByteArray data = readAll(build({check, empty, accented},
-                                              fixedClock(QDateTime(QDate(2024, 3, 3), QTime(13, 5, 9)))));
+        const QByteArray data = readAll(
+            build({check, empty, accented}, fixedClock(QDateTime(QDate(2024, 3, 3), QTime(13, 5, 9)))));
         const Bytes b{data};
 
         struct Expected
@@ -385,7 +406,8 @@ private slots:
                               QTime(int(time >> 11), int(time >> 5 & 63), int(time & 31) * 2));
         QVERIFY2(stamp >= before.addSecs(-2) && stamp <= after,
                  qPrintable(QStringLiteral("%1 is not between %2 and %3")
-                                .arg(stamp.toString(Qt::ISODate), before.toString(Qt::ISODate), after.toString(Qt::ISODate))));
+                                .arg(stamp.toString(Qt::ISODate), before.toString(Qt::ISODate),
+                                     after.toString(Qt::ISODate))));
     }
 
     void createsTheArchiveForItsOwnerOnly_data()
@@ -406,7 +428,9 @@ private slots:
         ZipArchiveBuilder().build(archive, {input});
         ::umask(previous);
 
-        struct stat status {};
+        struct stat status
+        {
+        };
         QCOMPARE(::stat(QFile::encodeName(archive).constData(), &status), 0);
         QCOMPARE(status.st_mode & 07777, mode_t(0600));
         const QStringList problems = ArchiveReaders::checkWithPython(archive, {{"in.txt", "secret"}});
@@ -424,7 +448,8 @@ private slots:
         smallEntries.maxEntrySize = 99;
         ZipLimits smallArchive;
         smallArchive.maxArchiveSize = 1000;
-        QTest::newRow("more entries than the count field holds") << fewEntries << QList<int>{1, 1, 1} << "at most 2";
+        QTest::newRow("more entries than the count field holds")
+            << fewEntries << QList<int>{1, 1, 1} << "at most 2";
         QTest::newRow("an entry past the size field") << smallEntries << QList<int>{99, 100} << "4 GiB";
         QTest::newRow("offsets past 32 bits") << smallArchive << QList<int>{400, 400, 400} << "together";
     }
@@ -463,7 +488,8 @@ private slots:
         ZipArchiveBuilder().build(archive, files);
         const QByteArray data = readAll(archive);
         QCOMPARE(Bytes{data}.u16(data.size() - 22 + 10), 65535u);
-        const QStringList problems = ArchiveReaders::checkWithPython(archive, QList<ExpectedEntry>(65535, {"empty", {}}));
+        const QStringList problems =
+            ArchiveReaders::checkWithPython(archive, QList<ExpectedEntry>(65535, {"empty", {}}));
         QVERIFY2(problems.isEmpty(), qPrintable(problems.mid(0, 5).join(u'\n')));
     }
 
@@ -471,9 +497,12 @@ private slots:
     {
         QTest::addColumn<QString>("broken");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("missing file") << "gone.txt" << "does not exist";
-        QTest::newRow("folder given as a file") << "folder" << "folder";
-        QTest::newRow("unreadable file") << "locked.txt" << "Permission denied";
+        QTest::newRow("missing file") << "gone.txt"
+                                      << "does not exist";
+        QTest::newRow("folder given as a file") << "folder"
+                                                << "folder";
+        QTest::newRow("unreadable file") << "locked.txt"
+                                         << "Permission denied";
     }
 
     void failsNamingTheFile()
@@ -495,7 +524,8 @@ private slots:
         try {
             std::rethrow_exception(outcome.failure);
         } catch (const FileSystemError &e) {
-            QVERIFY2(e.message().contains(brokenPath) && e.message().contains(reason), qPrintable(e.message()));
+            QVERIFY2(e.message().contains(brokenPath) && e.message().contains(reason),
+                     qPrintable(e.message()));
         } catch (...) {
             QFAIL(qPrintable(QStringLiteral("not a FileSystemError: %1").arg(errorMessage(outcome.failure))));
         }
