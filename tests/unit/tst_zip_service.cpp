@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "services/logger.h"
 #include "services/random_service.h"
 #include "services/zip_archive_builder.h"
 #include "services/zip_service.h"
@@ -111,6 +112,7 @@ class TestZipService final : public QObject
 private:
     std::optional<QTemporaryDir> m_dir;
     QStringList m_archives;
+    QStringList m_logged;
 
     QString write(const QString &relativePath, const QByteArray &content, int mode = 0644)
     {
@@ -172,6 +174,9 @@ private slots:
     {
         m_dir.emplace();
         QVERIFY(m_dir->isValid());
+        m_logged.clear();
+        Logger::reset();
+        Logger::setDeveloperLogSink([this](const DeveloperLogEntry &entry) { m_logged << entry.message; });
     }
 
     void cleanup()
@@ -180,6 +185,7 @@ private slots:
             QFile::remove(archive);
         m_archives.clear();
         m_dir.reset();
+        Logger::reset();
     }
 
     void readsBackByteExact_data()
@@ -228,6 +234,7 @@ private slots:
                                      ArchiveReaders::checkWithUnzip(outcome.archive, expected) +
                                      ArchiveReaders::checkWith7Zip(outcome.archive, expected);
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));
+        QCOMPARE(m_logged, QStringList({"Started Zipping Files", "Finished Zipping Files"}));
     }
 
     void namesTheArchiveAfterTheFirstFile_data()
@@ -529,6 +536,7 @@ private slots:
         } catch (...) {
             QFAIL(qPrintable(QStringLiteral("not a FileSystemError: %1").arg(errorMessage(outcome.failure))));
         }
+        QCOMPARE(m_logged, QStringList{"Started Zipping Files"});
     }
 
     void failsOnAnEmptyList()
