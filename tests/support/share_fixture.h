@@ -176,7 +176,7 @@ private:
     bool m_dialogInstalled = false;
 };
 
-//! Runs `task` to its end on the event loop and gives its failure, if any. Asserts nothing itself.
+//! How a task ended: its value or its failure.
 template <typename T> struct Outcome
 {
     std::optional<T> value;
@@ -184,36 +184,43 @@ template <typename T> struct Outcome
     bool finished = false;
 };
 
+//! What a task of nothing gives.
+struct Done
+{
+};
+
 template <typename T> QCoro::Task<void> _collect(QCoro::Task<T> task, std::shared_ptr<Outcome<T>> outcome)
 {
     try {
-        if constexpr (std::is_void_v<T>)
-            co_await std::move(task);
-        else
-            outcome->value.emplace(co_await std::move(task));
+        outcome->value.emplace(co_await std::move(task));
     } catch (...) {
         outcome->failure = std::current_exception();
     }
     outcome->finished = true;
 }
 
-struct Done
+inline QCoro::Task<Done> _asDone(QCoro::Task<void> task)
 {
-};
+    co_await std::move(task);
+    co_return Done{};
+}
 
-template <typename T> auto runToEnd(QCoro::Task<T> task, int timeoutMs = 30000)
+//! Starts `task` and gives its outcome, filled in once it ends; the caller turns the event loop.
+template <typename T> auto start(QCoro::Task<T> task)
 {
     using Stored = std::conditional_t<std::is_void_v<T>, Done, T>;
     auto outcome = std::make_shared<Outcome<Stored>>();
-    if constexpr (std::is_void_v<T>) {
-        auto wrapped = [](QCoro::Task<void> inner) -> QCoro::Task<Done> {
-            co_await std::move(inner);
-            co_return Done{};
-        };
-        (void)_collect<Done>(wrapped(std::move(task)), outcome);
-    } else {
+    if constexpr (std::is_void_v<T>)
+        (void)_collect<Done>(_asDone(std::move(task)), outcome);
+    else
         (void)_collect<T>(std::move(task), outcome);
-    }
+    return outcome;
+}
+
+//! Runs `task` to its end (or `timeoutMs`) on the event loop and gives its outcome.
+template <typename T> auto runToEnd(QCoro::Task<T> task, int timeoutMs = 30000)
+{
+    auto outcome = start(std::move(task));
     (void)QTest::qWaitFor([&] { return outcome->finished; }, timeoutMs);
     return outcome;
 }

@@ -1,0 +1,279 @@
+// SPDX-License-Identifier: MIT
+#include <QDir>
+#include <QFile>
+#include <QTest>
+#include <QUrlQuery>
+
+#include "../support/share_fixture.h"
+
+using testing::failureText;
+using testing::runToEnd;
+using testing::ShareFixture;
+
+namespace {
+
+QString flag(bool value)
+{
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+//! Every change of the share state, in order, as "field=value" ("link=absent" when cleared).
+class StateRecorder
+{
+public:
+    explicit StateRecorder(FileService &service) : m_service(service)
+    {
+        QObject::connect(&service, &FileService::loadingChanged, &m_context,
+                         [this] { m_changes << QStringLiteral("loading=") + flag(m_service.loading()); });
+        QObject::connect(&service, &FileService::zippingChanged, &m_context,
+                         [this] { m_changes << QStringLiteral("zipping=") + flag(m_service.zipping()); });
+        QObject::connect(&service, &FileService::fileNameChanged, &m_context,
+                         [this] { m_changes << QStringLiteral("fileName=") + m_service.fileName(); });
+        QObject::connect(&service, &FileService::linkChanged, &m_context, [this] {
+            m_changes << QStringLiteral("link=") + m_service.link().value_or(QStringLiteral("absent"));
+        });
+    }
+
+    [[nodiscard]] QStringList changes() const { return m_changes; }
+    void clear() { m_changes.clear(); }
+
+private:
+    FileService &m_service;
+    QObject m_context;
+    QStringList m_changes;
+};
+
+struct State
+{
+    bool loading;
+    bool zipping;
+    QString fileName;
+    std::optional<QString> link;
+};
+
+State stateOf(const FileService &service)
+{
+    return {service.loading(), service.zipping(), service.fileName(), service.link()};
+}
+
+} // namespace
+
+//! The share flow: the phases a run goes through, in order, from a drop or the dialog; the runs
+//! that change nothing; failures that leave nothing busy; and a second run during the first.
+class TestFileService final : public QObject
+{
+    Q_OBJECT
+
+private:
+    static QList<QUrl> urlsOf(const QStringList &paths)
+    {
+        QList<QUrl> urls;
+        for (const QString &path : paths)
+            urls << QUrl::fromLocalFile(path);
+        return urls;
+    }
+
+private slots:
+    void goesThroughThePhasesOfADropInOrder()
+    {
+        ShareFixture fixture;
+        FileService &files = fixture.files();
+        StateRecorder recorder(files);
+        const QStringList paths{fixture.writeFile("first.tar.gz", "one"),
+                                fixture.writeFile("sub/second.txt", "two")};
+
+        const auto outcome = runToEnd(files.getLinkFromDroppedFiles(urlsOf(paths)));
+        QVERIFY2(!outcome->failure, qPrintable(failureText(outcome->failure)));
+        const QString archive = files.fileName();
+        QVERIFY2(archive.startsWith("first_tar_gz_") && archive.endsWith(".zip") &&
+                     archive.size() == 13 + 15 + 4,
+                 qPrintable(archive));
+        const QString link = files.link().value_or(QString());
+        QVERIFY(link.startsWith(fixture.server().origin().toString() + "/s/"));
+        QCOMPARE(recorder.changes(), (QStringList{"loading=true", "zipping=true", "fileName=" + archive,
+                                                  "zipping=false", "loading=false", "link=" + link}));
+        QVERIFY(fixture.server().storedPaths().first().endsWith(u'/' + archive));
+
+        // The next run starts by clearing what the last one left.
+        recorder.clear();
+        const auto again = runToEnd(files.getLinkFromDroppedFiles(urlsOf({paths[1]})));
+        QVERIFY(!again->failure);
+        QCOMPARE(recorder.changes().mid(0, 5), (QStringList{"link=absent", "fileName=", "loading=true",
+                                                            "zipping=true", "fileName=" + files.fileName()}));
+        QVERIFY(files.fileName().startsWith("second_txt_"));
+    }
+
+    void waitsForTheDialogWithTheLinkAlreadyCleared()
+    {
+        ShareFixture fixture;
+        FileService &files = fixture.files();
+        const QString path = fixture.writeFile("photo.jpg", "jpeg");
+        fixture.dialog().answer(QStringList{path});
+        QVERIFY(!runToEnd(files.getLinkFromFilePicker())->failure);
+        const State finished = stateOf(files);
+        QVERIFY(finished.link.has_value());
+
+        fixture.dialog().answer(QStringList{path});
+        fixture.dialog().hold();
+        StateRecorder recorder(files);
+        const auto outcome = testing::start(files.getLinkFromFilePicker());
+        QCOMPARE(fixture.dialog().timesOpened(), 2);
+        QCOMPARE(recorder.changes(), QStringList{"link=absent"});
+        QCOMPARE(files.fileName(), finished.fileName);
+        QCOMPARE(files.loading(), false);
+
+        fixture.dialog().release();
+        QTRY_VERIFY(outcome->finished);
+        QVERIFY(!outcome->failure);
+        QVERIFY(files.fileName().startsWith("photo_jpg_"));
+        QVERIFY(files.fileName() != finished.fileName);
+        QVERIFY(files.link().has_value());
+    }
+
+    void changesOnlyTheLinkWhenNothingIsShared_data()
+    {
+        QTest::addColumn<bool>("dialog");
+        QTest::newRow("cancelled dialog") << true;
+        QTest::newRow("empty drop") << false;
+    }
+
+    void changesOnlyTheLinkWhenNothingIsShared()
+    {
+        QFETCH(bool, dialog);
+
+        ShareFixture fixture;
+        FileService &files = fixture.files();
+        QVERIFY(!runToEnd(files.getLinkFromDroppedFiles(urlsOf({fixture.writeFile("a.txt", "a")})))->failure);
+        const QString archive = files.fileName();
+        const qsizetype requests = fixture.server().requests().size();
+
+        StateRecorder recorder(files);
+        fixture.dialog().answer(std::nullopt);
+        const auto outcome =
+            runToEnd(dialog ? files.getLinkFromFilePicker() : files.getLinkFromDroppedFiles({}));
+        QVERIFY(outcome->finished && !outcome->failure);
+        QCOMPARE(recorder.changes(), QStringList{"link=absent"});
+        QCOMPARE(files.fileName(), archive);
+        QCOMPARE(files.loading(), false);
+        QCOMPARE(files.zipping(), false);
+        QCOMPARE(fixture.server().requests().size(), requests);
+    }
+
+    void leavesNothingBusyWhenARunFails_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<bool>("archiveExists");
+
+        QTest::newRow("a dropped folder") << "folder" << false;
+        QTest::newRow("a folder among files") << "file+folder" << false;
+        QTest::newRow("not a local file") << "remote" << false;
+        QTest::newRow("a dialog entry without path") << "dialog-empty" << false;
+        QTest::newRow("upload refused") << "refused" << true;
+        QTest::newRow("upload without answer") << "hang" << true;
+    }
+
+    void leavesNothingBusyWhenARunFails()
+    {
+        QFETCH(QString, input);
+        QFETCH(bool, archiveExists);
+
+        ShareFixture::Options options;
+        options.transferTimeout = std::chrono::milliseconds(300);
+        ShareFixture fixture(options);
+        FileService &files = fixture.files();
+        const QString file = fixture.writeFile("doc.txt", "text");
+        const QString folder = QFileInfo(fixture.writeFile("folder/inside.txt", "x")).absolutePath();
+        if (input == u"refused")
+            fixture.server().setToken("not-the-token");
+        if (input == u"hang")
+            fixture.server().setFault(StandInServer::Service::GitHub,
+                                      *StandInFault::fromQuery(QUrlQuery("hang=1"), nullptr));
+        QList<QUrl> drop;
+        if (input == u"folder")
+            drop = urlsOf({folder});
+        else if (input == u"file+folder")
+            drop = urlsOf({file, folder});
+        else if (input == u"remote")
+            drop = {QUrl("https://example.org/doc.txt")};
+        else
+            drop = urlsOf({file});
+
+        StateRecorder recorder(files);
+        fixture.dialog().answer(QStringList{file, QString()});
+        const auto outcome = runToEnd(input == u"dialog-empty" ? files.getLinkFromFilePicker()
+                                                               : files.getLinkFromDroppedFiles(drop));
+        QVERIFY(outcome->finished);
+        QVERIFY(outcome->failure);
+        QVERIFY(!failureText(outcome->failure).contains(fixture.options().token));
+
+        QCOMPARE(files.loading(), false);
+        QCOMPARE(files.zipping(), false);
+        QCOMPARE(files.link(), std::nullopt);
+        if (archiveExists) {
+            QVERIFY(files.fileName().startsWith("doc_txt_"));
+            QCOMPARE(recorder.changes(),
+                     (QStringList{"loading=true", "zipping=true", "fileName=" + files.fileName(),
+                                  "zipping=false", "loading=false"}));
+        } else {
+            QCOMPARE(files.fileName(), QString());
+            QCOMPARE(recorder.changes(),
+                     (QStringList{"loading=true", "zipping=true", "loading=false", "zipping=false"}));
+        }
+    }
+
+    void finishesWithTheDownloadAddressWhenShorteningFails()
+    {
+        ShareFixture fixture;
+        fixture.server().setFault(StandInServer::Service::Shortener,
+                                  *StandInFault::fromQuery(QUrlQuery("malformed=no-result"), nullptr));
+        FileService &files = fixture.files();
+        QVERIFY(!runToEnd(files.getLinkFromDroppedFiles(urlsOf({fixture.writeFile("a.txt", "a")})))->failure);
+        QCOMPARE(files.loading(), false);
+        const QString link = files.link().value_or(QString());
+        QVERIFY2(link.startsWith(fixture.server().origin().toString() + "/raw/velmo-demo/shared-files/main/"),
+                 qPrintable(link));
+        QVERIFY(link.endsWith(u'/' + files.fileName()));
+    }
+
+    void startsASecondRunAtOnceDuringTheFirst()
+    {
+        ShareFixture fixture;
+        // Every upload answers late, so the first run is still uploading when the second starts.
+        fixture.server().setFault(StandInServer::Service::GitHub,
+                                  *StandInFault::fromQuery(QUrlQuery("delay=400"), nullptr));
+        FileService &files = fixture.files();
+        const QString first = fixture.writeFile("first.txt", "1");
+        const QString second = fixture.writeFile("second.txt", "2");
+
+        const auto runA = testing::start(files.getLinkFromDroppedFiles(urlsOf({first})));
+        QTRY_COMPARE(fixture.server().requestsTo(StandInServer::Service::GitHub).size(), 1);
+        QVERIFY(files.loading() && !files.zipping());
+        const QString archiveA = files.fileName();
+
+        StateRecorder recorder(files);
+        const auto runB = testing::start(files.getLinkFromDroppedFiles(urlsOf({second})));
+        QCOMPARE(files.fileName(), QString());
+        QCOMPARE(files.zipping(), true);
+
+        QTRY_VERIFY(runA->finished && runB->finished);
+        QVERIFY(!runA->failure && !runB->failure);
+        QCOMPARE(fixture.server().storedPaths().size(), 2);
+        QVERIFY(fixture.server().storedPaths()[0].endsWith(u'/' + archiveA));
+        QVERIFY(fixture.server().storedPaths()[1].endsWith(u'/' + files.fileName()));
+
+        // The runs write the same fields, each in its own order: the first to finish clears the
+        // busy flag and shows its link while the other is still uploading; the last link stays.
+        const QStringList changes = recorder.changes();
+        const QStringList links = changes.filter(QRegularExpression("^link=http"));
+        QCOMPARE(links.size(), 2);
+        QVERIFY(links[0] != links[1]);
+        QCOMPARE(changes.last(), links[1]);
+        QCOMPARE(changes.count("loading=false"), 1);
+        QVERIFY(changes.indexOf("loading=false") < changes.indexOf(links[0]));
+        QCOMPARE(files.link(), std::optional<QString>(links[1].mid(5)));
+        QCOMPARE(files.loading(), false);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFileService)
+#include "tst_file_service.moc"
