@@ -12,7 +12,9 @@ QPainterPath markPath(QSizeF size)
 {
     const double w = size.width();
     const double h = size.height();
-    const auto at = [w, h](double fx, double fy) { return QPointF(fx * w, fy * h); };
+    const auto at = [w, h](double fx, double fy) {
+        return QPointF(fx * w, fy * h);
+    };
 
     QPainterPath path;
     path.setFillRule(Qt::WindingFill);

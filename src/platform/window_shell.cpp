@@ -25,7 +25,8 @@ double windowsTitleBarHeight(double devicePixelRatio)
 {
 #ifdef Q_OS_WIN
     const UINT dpi = static_cast<UINT>(std::lround(96.0 * devicePixelRatio));
-    const int physical = GetSystemMetricsForDpi(SM_CYCAPTION, dpi) + GetSystemMetricsForDpi(SM_CYSIZEFRAME, dpi) +
+    const int physical = GetSystemMetricsForDpi(SM_CYCAPTION, dpi) +
+                         GetSystemMetricsForDpi(SM_CYSIZEFRAME, dpi) +
                          GetSystemMetricsForDpi(SM_CXPADDEDBORDER, dpi);
     return physical / devicePixelRatio;
 #else

@@ -28,8 +28,14 @@ const std::map<QString, Paint> &paintersByName()
         {QStringLiteral("drop"), painters::drop_icon::paint},
         {QStringLiteral("done"), painters::done_icon::paint},
         {QStringLiteral("tooltip"), painters::tooltip::paint},
-        {QStringLiteral("ripple"), [](QPainter &p, QSizeF s) { painters::ripple::paint(p, s, 0.4); }},
-        {QStringLiteral("menu"), [](QPainter &p, QSizeF s) { painters::menu_glyph::paint(p, s, Qt::white); }},
+        {QStringLiteral("ripple"),
+         [](QPainter &p, QSizeF s) {
+             painters::ripple::paint(p, s, 0.4);
+         }},
+        {QStringLiteral("menu"),
+         [](QPainter &p, QSizeF s) {
+             painters::menu_glyph::paint(p, s, Qt::white);
+         }},
     };
     return painters;
 }
@@ -51,7 +57,13 @@ QImage renderSquare(const QString &name, int side)
 }
 
 // One step of a drawing table: points are fractions of the box width (x) and height (y).
-enum class Cmd { Move, Line, Cubic, Close };
+enum class Cmd
+{
+    Move,
+    Line,
+    Cubic,
+    Close
+};
 struct Step
 {
     Cmd cmd;
@@ -59,13 +71,22 @@ struct Step
     QPointF c2{};
     QPointF end{};
 };
-Step move(double x, double y) { return {Cmd::Move, {}, {}, {x, y}}; }
-Step line(double x, double y) { return {Cmd::Line, {}, {}, {x, y}}; }
+Step move(double x, double y)
+{
+    return {Cmd::Move, {}, {}, {x, y}};
+}
+Step line(double x, double y)
+{
+    return {Cmd::Line, {}, {}, {x, y}};
+}
 Step cubic(double x1, double y1, double x2, double y2, double x, double y)
 {
     return {Cmd::Cubic, {x1, y1}, {x2, y2}, {x, y}};
 }
-Step close() { return {Cmd::Close}; }
+Step close()
+{
+    return {Cmd::Close};
+}
 
 struct Element
 {
@@ -77,7 +98,9 @@ struct Element
 //! to the start only when the contour is not already there.
 std::vector<Element> expectedElements(const std::vector<Step> &table, QSizeF size)
 {
-    const auto scale = [size](QPointF f) { return QPointF(f.x() * size.width(), f.y() * size.height()); };
+    const auto scale = [size](QPointF f) {
+        return QPointF(f.x() * size.width(), f.y() * size.height());
+    };
     std::vector<Element> out;
     QPointF start;
     QPointF current;
@@ -156,10 +179,9 @@ const std::vector<Step> logoTable{
 };
 
 const std::vector<Step> dropTable{
-    move(0.5, 0.5),       line(0.3333333, 0.5),
-    move(0.5, 0.3333333), line(0.5, 0.5),       line(0.5, 0.3333333), close(),
-    move(0.5, 0.5),       line(0.5, 0.6666667), line(0.5, 0.5),       close(),
-    move(0.5, 0.5),       line(0.6666667, 0.5), line(0.5, 0.5),       close(),
+    move(0.5, 0.5), line(0.3333333, 0.5), move(0.5, 0.3333333), line(0.5, 0.5), line(0.5, 0.3333333),
+    close(),        move(0.5, 0.5),       line(0.5, 0.6666667), line(0.5, 0.5), close(),
+    move(0.5, 0.5), line(0.6666667, 0.5), line(0.5, 0.5),       close(),
 };
 
 const std::vector<Step> doneTable{
@@ -310,7 +332,9 @@ private slots:
         const QPointF start(0.3055567 * 360, 0.5277767 * 360);
         const QPointF corner(0.4166667 * 360, 0.63889 * 360);
         const QPointF end(0.6944467 * 360, 0.36111 * 360);
-        const auto pixelAt = [&](QPointF p) { return image.pixel(int(std::floor(p.x())), int(std::floor(p.y()))); };
+        const auto pixelAt = [&](QPointF p) {
+            return image.pixel(int(std::floor(p.x())), int(std::floor(p.y())));
+        };
         const auto beyond = [](QPointF from, QPointF tip, double distance) {
             const QLineF line(from, tip);
             return tip + (tip - from) * (distance / line.length());
@@ -384,7 +408,8 @@ private slots:
         for (const QSizeF box : {QSizeF(512, 512), QSizeF(1024, 512)}) {
             const auto discs = painters::ripple::discs(box, value);
             for (int i = 0; i < 3; ++i) {
-                QVERIFY2(std::abs(discs[i].radius - radii[i]) < 1e-9, qPrintable(QString::number(discs[i].radius)));
+                QVERIFY2(std::abs(discs[i].radius - radii[i]) < 1e-9,
+                         qPrintable(QString::number(discs[i].radius)));
                 QCOMPARE(discs[i].color.alpha(), alphas[i]);
                 QCOMPARE(discs[i].color.rgb(), QColor(Qt::white).rgb());
             }
@@ -393,7 +418,9 @@ private slots:
 
     void rippleIsDrawnCircularAndCentred()
     {
-        const Paint ripple = [](QPainter &p, QSizeF s) { painters::ripple::paint(p, s, 0.4); };
+        const Paint ripple = [](QPainter &p, QSizeF s) {
+            painters::ripple::paint(p, s, 0.4);
+        };
         const QImage image = render(ripple, QSize(1024, 512), QSizeF(1024, 512));
         const QPoint c(512, 256);
         // Only the outer disc (51.2 to 61.44 from the centre) is there: alpha 10, in every direction.
@@ -407,7 +434,9 @@ private slots:
         QVERIFY2(middleRing > 23 && middleRing < 51, qPrintable(QString::number(middleRing)));
         QVERIFY2(centre > 51, qPrintable(QString::number(centre)));
 
-        const Paint done = [](QPainter &p, QSizeF s) { painters::ripple::paint(p, s, 1.0); };
+        const Paint done = [](QPainter &p, QSizeF s) {
+            painters::ripple::paint(p, s, 1.0);
+        };
         QImage blank(512, 512, QImage::Format_ARGB32_Premultiplied);
         blank.fill(Qt::transparent);
         QCOMPARE(render(done, QSize(512, 512), QSizeF(512, 512)), blank);
@@ -430,7 +459,9 @@ private slots:
         QFETCH(double, baseLeft);
         QFETCH(double, baseRight);
         const QSizeF box(width, 55);
-        const auto near = [](double actual, double expected) { return std::abs(actual - expected) < 0.005; };
+        const auto near = [](double actual, double expected) {
+            return std::abs(actual - expected) < 0.005;
+        };
 
         const QRectF body = painters::tooltip::bodyRect(box);
         QCOMPARE(body.topLeft(), QPointF(0, 0));
@@ -473,8 +504,9 @@ private slots:
         QCOMPARE(bars[2], QLineF(0, 2.75, 10, 2.75));
 
         const QColor glyph = QColor::fromRgba(0x77FFFFFF);
-        const QImage image = render([glyph](QPainter &p, QSizeF s) { painters::menu_glyph::paint(p, s, glyph); },
-                                    QSize(10, 11), QSizeF(10, 11));
+        const QImage image =
+            render([glyph](QPainter &p, QSizeF s) { painters::menu_glyph::paint(p, s, glyph); },
+                   QSize(10, 11), QSizeF(10, 11));
         QList<int> paintedRows;
         for (int y = 0; y < image.height(); ++y) {
             int painted = 0;
@@ -491,7 +523,8 @@ private slots:
         }
         QCOMPARE(paintedRows.size(), 3);
         for (int i = 0; i < 3; ++i)
-            QVERIFY2(std::abs(paintedRows[i] + 0.5 - bars[2 - i].y1()) <= 1.0, qPrintable(QString::number(paintedRows[i])));
+            QVERIFY2(std::abs(paintedRows[i] + 0.5 - bars[2 - i].y1()) <= 1.0,
+                     qPrintable(QString::number(paintedRows[i])));
     }
 };
 

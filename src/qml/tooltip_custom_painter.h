@@ -1,0 +1,19 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QQuickPaintedItem>
+#include <QtQml/qqmlregistration.h>
+
+//! The status speech bubble in QML, drawn to whatever size the screen gives it.
+// Not final: QML's element wrapper derives from every creatable type.
+class TooltipCustomPainter : public QQuickPaintedItem
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_DISABLE_COPY_MOVE(TooltipCustomPainter)
+
+public:
+    explicit TooltipCustomPainter(QQuickItem *parent = nullptr);
+
+    void paint(QPainter *painter) override;
+};

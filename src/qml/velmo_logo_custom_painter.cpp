@@ -1,0 +1,11 @@
+// SPDX-License-Identifier: MIT
+#include "qml/velmo_logo_custom_painter.h"
+
+#include "painters/velmo_logo_painter.h"
+
+VelmoLogoCustomPainter::VelmoLogoCustomPainter(QQuickItem *parent) : QQuickPaintedItem(parent) {}
+
+void VelmoLogoCustomPainter::paint(QPainter *painter)
+{
+    painters::velmo_logo::paint(*painter, size());
+}

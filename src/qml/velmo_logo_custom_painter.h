@@ -1,0 +1,19 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QQuickPaintedItem>
+#include <QtQml/qqmlregistration.h>
+
+//! The logo in QML: a white disc with the purple mark, scaled to the item's size.
+// Not final: QML's element wrapper derives from every creatable type.
+class VelmoLogoCustomPainter : public QQuickPaintedItem
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_DISABLE_COPY_MOVE(VelmoLogoCustomPainter)
+
+public:
+    explicit VelmoLogoCustomPainter(QQuickItem *parent = nullptr);
+
+    void paint(QPainter *painter) override;
+};

@@ -1,0 +1,22 @@
+// SPDX-License-Identifier: MIT
+import QtQuick
+import Velmo
+
+// The standard close caption button.
+CaptionButton {
+    icon: Component {
+        Item {
+            id: room
+            property color color
+            CaptionGlyphPainter {
+                objectName: "closeGlyph"
+                glyph: CaptionGlyphPainter.Close
+                color: room.color
+                width: Math.min(10, room.width)
+                height: Math.min(10, room.height)
+                anchors.centerIn: parent
+            }
+        }
+    }
+    onClicked: Window.window.close()
+}

@@ -1,0 +1,8 @@
+// SPDX-License-Identifier: MIT
+import QtQuick
+import Velmo
+
+// A box exactly as high as the platform's title bar, for the strip's content.
+Item {
+    implicitHeight: Platform.titleBarHeight
+}

@@ -1,0 +1,33 @@
+// SPDX-License-Identifier: MIT
+import QtQuick
+import Velmo
+
+// The title bar strip the program draws itself on Windows and macOS: a move area over the width the
+// caption buttons leave, then the buttons. Elsewhere the system's own decoration is used, and this is
+// an empty item that takes no room and lets every pointer event through. Give it the window's width
+// and let it take its own height.
+Item {
+    id: topBar
+
+    implicitHeight: strip.item ? strip.item.implicitHeight : 0
+
+    Loader {
+        id: strip
+        active: Platform.isWindowsOrMacOS
+        width: topBar.width
+        height: item ? item.implicitHeight : 0
+        sourceComponent: TitleBarBox {
+            MoveArea {
+                objectName: "moveArea"
+                width: parent.width - buttons.width
+                height: parent.height
+            }
+            WindowButtons {
+                id: buttons
+                objectName: "windowButtons"
+                anchors.right: parent.right
+                height: parent.height
+            }
+        }
+    }
+}

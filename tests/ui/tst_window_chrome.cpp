@@ -1,0 +1,386 @@
+// SPDX-License-Identifier: MIT
+#include <QAbstractAnimation>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QRegularExpression>
+#include <QTest>
+
+#include <memory>
+
+#include "platform/os.h"
+
+extern void qml_register_types_Velmo();
+
+namespace {
+
+//! Drives every Qt Quick animation from a clock the test moves by hand.
+class ManualAnimationDriver final : public QAnimationDriver
+{
+public:
+    void advanceBy(qint64 ms)
+    {
+        m_elapsed += ms;
+        advance();
+    }
+    [[nodiscard]] qint64 elapsed() const override { return m_elapsed; }
+
+private:
+    qint64 m_elapsed = 0;
+};
+
+constexpr QRgb windowColor = 0xFF7D5DEC;
+
+// A window like the home screen's: the strip laid over the top of content that counts the pointer
+// events it receives.
+const QByteArray sceneQml = R"(
+import QtQuick
+import Velmo
+
+Window {
+    width: 720
+    height: 512
+    visible: true
+    color: "#7d5dec"
+
+    MouseArea {
+        objectName: "below"
+        anchors.fill: parent
+        hoverEnabled: true
+        property int presses: 0
+        property int releases: 0
+        property int clicks: 0
+        property int doubleClicks: 0
+        onPressed: presses++
+        onReleased: releases++
+        onClicked: clicks++
+        onDoubleClicked: doubleClicks++
+    }
+    WindowTopBar {
+        objectName: "topBar"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+    }
+}
+)";
+
+//! src over dst, both as ARGB, the way the renderer blends a translucent colour over an opaque one.
+QRgb over(QRgb src, QRgb dst)
+{
+    const double a = qAlpha(src) / 255.0;
+    const auto mix = [a](int s, int d) {
+        return int(std::lround(s * a + d * (1 - a)));
+    };
+    return qRgb(mix(qRed(src), qRed(dst)), mix(qGreen(src), qGreen(dst)), mix(qBlue(src), qBlue(dst)));
+}
+
+bool near(QRgb a, QRgb b)
+{
+    return std::abs(qRed(a) - qRed(b)) <= 2 && std::abs(qGreen(a) - qGreen(b)) <= 2 &&
+           std::abs(qBlue(a) - qBlue(b)) <= 2;
+}
+
+//! Finds an item by objectName in the visual tree below `root` (items a Loader builds are not
+//! QObject children of the page).
+QQuickItem *findItem(QQuickItem *root, const QString &name)
+{
+    if (!root)
+        return nullptr;
+    for (QQuickItem *child : root->childItems()) {
+        if (child->objectName() == name)
+            return child;
+        if (QQuickItem *found = findItem(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+QString hex(QRgb c)
+{
+    return QStringLiteral("%1").arg(c, 8, 16, QLatin1Char('0'));
+}
+
+} // namespace
+
+//! The title bar strip on each platform: colours of the caption buttons at rest, hovered and pressed,
+//! their transition, what each button does, the move area, and the empty strip on Linux.
+class TestWindowChrome final : public QObject
+{
+    Q_OBJECT
+
+private:
+    ManualAnimationDriver m_clock;
+    std::unique_ptr<QQmlApplicationEngine> m_engine;
+    QQuickWindow *m_window = nullptr;
+
+    void load(platform::Os os)
+    {
+        platform::setOsOverride(os);
+        m_engine = std::make_unique<QQmlApplicationEngine>();
+        m_engine->addImportPath(QStringLiteral("qrc:/"));
+        m_engine->loadData(sceneQml);
+        QVERIFY(!m_engine->rootObjects().isEmpty());
+        m_window = qobject_cast<QQuickWindow *>(m_engine->rootObjects().constFirst());
+        QVERIFY(m_window);
+        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    }
+
+    [[nodiscard]] QQuickItem *item(const char *name) const
+    {
+        return findItem(m_window->contentItem(), QString::fromLatin1(name));
+    }
+
+    [[nodiscard]] QPoint centreOf(const QQuickItem *it) const
+    {
+        return it->mapToScene(QPointF(it->width() / 2, it->height() / 2)).toPoint();
+    }
+
+    [[nodiscard]] QRgb backgroundOf(const char *button) const
+    {
+        return findItem(item(button), QStringLiteral("captionBackground"))
+            ->property("color")
+            .value<QColor>()
+            .rgba();
+    }
+
+    [[nodiscard]] QRgb glyphOf(const char *button, const char *glyph) const
+    {
+        return findItem(item(button), QString::fromLatin1(glyph))->property("color").value<QColor>().rgba();
+    }
+
+    void settle() { m_clock.advanceBy(1000); }
+
+private slots:
+    void initTestCase()
+    {
+        qml_register_types_Velmo();
+        QGuiApplication::setQuitOnLastWindowClosed(false);
+        m_clock.install();
+    }
+
+    void init() { QTest::failOnWarning(QRegularExpression(QStringLiteral(".+"))); }
+
+    void cleanup()
+    {
+        m_window = nullptr;
+        m_engine.reset();
+        platform::setOsOverride(std::nullopt);
+    }
+
+    void buttonColours_data()
+    {
+        QTest::addColumn<QByteArray>("button");
+        QTest::addColumn<QByteArray>("glyph");
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<QRgb>("background");
+        QTest::addColumn<QRgb>("glyphColor");
+        const QList<QByteArray> plain{"minimizeButton", "menuButton"};
+        const QList<QByteArray> plainGlyphs{"minimizeGlyph", "menuGlyph"};
+        for (int i = 0; i < 2; ++i) {
+            QTest::addRow("%s rest", plain[i].constData())
+                << plain[i] << plainGlyphs[i] << "rest" << 0x00000000u << 0x77FFFFFFu;
+            QTest::addRow("%s hover", plain[i].constData())
+                << plain[i] << plainGlyphs[i] << "hover" << 0x11FFFFFFu << 0xEEFFFFFFu;
+            QTest::addRow("%s pressed", plain[i].constData())
+                << plain[i] << plainGlyphs[i] << "pressed" << 0x44FFFFFFu << 0xFFFFFFFFu;
+        }
+        const QByteArray close("closeButton");
+        const QByteArray closeGlyph("closeGlyph");
+        QTest::newRow("close rest") << close << closeGlyph << "rest" << 0x00000000u << 0x77FFFFFFu;
+        QTest::newRow("close hover") << close << closeGlyph << "hover" << 0x11FFFFFFu << 0xFFD32F2Fu;
+        QTest::newRow("close pressed") << close << closeGlyph << "pressed" << 0xFFB71C1Cu << 0xFFF0F0F0u;
+    }
+
+    void buttonColours()
+    {
+        QFETCH(QByteArray, button);
+        QFETCH(QByteArray, glyph);
+        QFETCH(QString, state);
+        QFETCH(QRgb, background);
+        QFETCH(QRgb, glyphColor);
+        load(platform::Os::Windows);
+
+        const QQuickItem *target = item(button);
+        QVERIFY(target && target->isVisible() && target->width() > 0);
+        const QPoint centre = centreOf(target);
+        QTest::mouseMove(m_window, QPoint(360, 300));
+        if (state != QLatin1String("rest"))
+            QTest::mouseMove(m_window, centre);
+        if (state == QLatin1String("pressed"))
+            QTest::mousePress(m_window, Qt::LeftButton, {}, centre);
+        settle();
+
+        QCOMPARE(hex(backgroundOf(button)), hex(background));
+        QCOMPARE(hex(glyphOf(button, glyph)), hex(glyphColor));
+
+        // On screen: the background over the window colour near the button's corner, and for the
+        // one-pixel glyphs drawn without anti-aliasing, the glyph's rows over that.
+        const QImage shot = m_window->grabWindow();
+        const QPoint corner = target->mapToScene(QPointF(3, 3)).toPoint();
+        const QRgb shownBackground = over(background, windowColor);
+        QVERIFY2(near(shot.pixel(corner), shownBackground),
+                 qPrintable(hex(shot.pixel(corner)) + " vs " + hex(shownBackground)));
+        if (glyph != "closeGlyph") {
+            const QQuickItem *glyphItem = findItem(item(button), QString::fromLatin1(glyph));
+            const QRectF box =
+                glyphItem->mapRectToScene(QRectF(0, 0, glyphItem->width(), glyphItem->height()));
+            const QRgb shownGlyph = over(glyphColor, shownBackground);
+            int glyphRows = 0;
+            for (int y = int(box.top()); y < int(box.bottom()); ++y) {
+                const QRgb pixel = shot.pixel(int(box.center().x()), y);
+                if (near(pixel, shownGlyph))
+                    ++glyphRows;
+                else
+                    QVERIFY2(near(pixel, shownBackground), qPrintable(hex(pixel)));
+            }
+            QCOMPARE(glyphRows, glyph == "menuGlyph" ? 3 : 1);
+        }
+        if (state == QLatin1String("pressed"))
+            QTest::mouseRelease(m_window, Qt::LeftButton, {}, QPoint(360, 300));
+    }
+
+    // Ease-out over 100 ms while the pointer is over the button, 200 ms once it has left.
+    void backgroundTransition()
+    {
+        load(platform::Os::Windows);
+        const QPoint centre = centreOf(item("menuButton"));
+        QTest::mouseMove(m_window, centre);
+        settle();
+        QCOMPARE(hex(backgroundOf("menuButton")), QStringLiteral("11ffffff"));
+
+        QTest::mousePress(m_window, Qt::LeftButton, {}, centre);
+        m_clock.advanceBy(50);
+        // Half way through the time, ease-out is about 69 % of the way from 0x11 to 0x44; linear would be 50
+        // %.
+        const int halfWay = qAlpha(backgroundOf("menuButton"));
+        QVERIFY2(halfWay > 0x11 + (0x44 - 0x11) * 6 / 10 && halfWay < 0x44,
+                 qPrintable(QString::number(halfWay)));
+        m_clock.advanceBy(50);
+        QCOMPARE(hex(backgroundOf("menuButton")), QStringLiteral("44ffffff"));
+
+        QTest::mouseRelease(m_window, Qt::LeftButton, {}, centre);
+        QTest::mouseMove(m_window, QPoint(360, 300));
+        m_clock.advanceBy(100);
+        QVERIFY(qAlpha(backgroundOf("menuButton")) > 0);
+        m_clock.advanceBy(100);
+        QCOMPARE(hex(backgroundOf("menuButton")), QStringLiteral("00000000"));
+    }
+
+    void buttonActions()
+    {
+        load(platform::Os::Windows);
+        QTest::mouseClick(m_window, Qt::LeftButton, {}, centreOf(item("menuButton")));
+        settle();
+        QVERIFY(m_window->isVisible());
+        QCOMPARE(m_window->windowStates(), Qt::WindowNoState);
+        QCOMPARE(hex(backgroundOf("menuButton")), QStringLiteral("11ffffff"));
+
+        QTest::mouseClick(m_window, Qt::LeftButton, {}, centreOf(item("minimizeButton")));
+        QTRY_VERIFY(m_window->windowStates() & Qt::WindowMinimized);
+        m_window->showNormal();
+
+        QTest::mouseClick(m_window, Qt::LeftButton, {}, centreOf(item("closeButton")));
+        QTRY_VERIFY(!m_window->isVisible());
+        QCOMPARE(item("below")->property("clicks").toInt(), 0);
+    }
+
+    void moveAreaTogglesMaximise_data()
+    {
+        QTest::addColumn<platform::Os>("os");
+        QTest::newRow("Windows") << platform::Os::Windows;
+        QTest::newRow("macOS") << platform::Os::MacOS;
+    }
+
+    void moveAreaTogglesMaximise()
+    {
+        QFETCH(platform::Os, os);
+        load(os);
+        const QPoint inStrip(20, 10);
+        QTest::mouseDClick(m_window, Qt::LeftButton, {}, inStrip);
+        QTRY_COMPARE(m_window->visibility(), QWindow::Maximized);
+        QTest::mouseDClick(m_window, Qt::LeftButton, {}, inStrip);
+        QTRY_COMPARE(m_window->visibility(), QWindow::Windowed);
+        QCOMPARE(item("below")->property("presses").toInt(), 0);
+    }
+
+    void stripPerPlatform_data()
+    {
+        QTest::addColumn<platform::Os>("os");
+        QTest::addColumn<double>("height");
+        QTest::addColumn<bool>("buttonsShown");
+        QTest::newRow("Windows") << platform::Os::Windows << 31.0 << true;
+        QTest::newRow("macOS") << platform::Os::MacOS << 28.0 << false;
+        QTest::newRow("Linux") << platform::Os::Linux << 0.0 << false;
+    }
+
+    void stripPerPlatform()
+    {
+        QFETCH(platform::Os, os);
+        QFETCH(double, height);
+        QFETCH(bool, buttonsShown);
+        load(os);
+        const QQuickItem *topBar = item("topBar");
+        QCOMPARE(topBar->height(), height);
+        QCOMPARE(topBar->width(), 720.0);
+
+        const QQuickItem *moveArea = item("moveArea");
+        const QQuickItem *buttons = item("windowButtons");
+        if (os == platform::Os::Linux) {
+            QVERIFY(!moveArea && !buttons);
+            return;
+        }
+        // The move area takes what the buttons leave; on macOS that is the whole width.
+        QCOMPARE(moveArea->width() + buttons->width(), 720.0);
+        QCOMPARE(buttons->width() > 0, buttonsShown);
+        for (const char *name : {"minimizeButton", "menuButton", "closeButton"})
+            QCOMPARE(item(name)->isVisible(), buttonsShown);
+        if (buttonsShown) {
+            // Left to right: minimise, menu, close, ending at the right edge.
+            const double minimize = item("minimizeButton")->mapToScene({0, 0}).x();
+            const double menu = item("menuButton")->mapToScene({0, 0}).x();
+            const QQuickItem *close = item("closeButton");
+            QVERIFY(minimize < menu && menu < close->mapToScene({0, 0}).x());
+            QCOMPARE(close->mapToScene({close->width(), 0}).x(), 720.0);
+        } else {
+            // Nothing of the strip shows: it is the window colour all the way across.
+            const QImage shot = m_window->grabWindow();
+            for (int x = 0; x < 720; x += 7)
+                QCOMPARE(hex(shot.pixel(x, 10)), hex(windowColor));
+        }
+    }
+
+    // On Linux every pointer event at the top of the window reaches what lies below the strip; on
+    // Windows the same events are the strip's.
+    void pointerEventsAtTheTop_data()
+    {
+        QTest::addColumn<platform::Os>("os");
+        QTest::addColumn<bool>("reachBelow");
+        QTest::newRow("Linux") << platform::Os::Linux << true;
+        QTest::newRow("Windows") << platform::Os::Windows << false;
+    }
+
+    void pointerEventsAtTheTop()
+    {
+        QFETCH(platform::Os, os);
+        QFETCH(bool, reachBelow);
+        load(os);
+        const QQuickItem *below = item("below");
+        const int expected = reachBelow ? 1 : 0;
+        for (const QPoint at : {QPoint(20, 5), QPoint(700, 5)}) {
+            QTest::mouseMove(m_window, QPoint(360, 300));
+            QTest::mouseMove(m_window, at);
+            QCOMPARE(below->property("containsMouse").toBool(), reachBelow);
+        }
+        QTest::mouseClick(m_window, Qt::LeftButton, {}, QPoint(20, 5));
+        QTest::mouseClick(m_window, Qt::LeftButton, {}, QPoint(700, 5));
+        QCOMPARE(below->property("presses").toInt(), 2 * expected);
+        QCOMPARE(below->property("releases").toInt(), 2 * expected);
+        QCOMPARE(below->property("clicks").toInt(), 2 * expected);
+        QTest::mouseDClick(m_window, Qt::LeftButton, {}, QPoint(300, 5));
+        QCOMPARE(below->property("doubleClicks").toInt(), expected);
+    }
+};
+
+QTEST_MAIN(TestWindowChrome)
+#include "tst_window_chrome.moc"
