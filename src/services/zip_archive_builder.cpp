@@ -8,6 +8,7 @@
 #include <mutex>
 #include <vector>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -350,11 +351,16 @@ struct Pipeline
     int runningHelpers = 0;
 };
 
+// Apart from the global pool, which runs the builders themselves: there the helpers could queue
+// behind builders and start only once those are done. Kept for the process's life.
 QThreadPool &compressionPool()
 {
     static QThreadPool *pool = [] {
         auto *p = new QThreadPool;
         p->setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
+        // First used on a worker thread that may end; the pool belongs with the application.
+        if (QCoreApplication *app = QCoreApplication::instance())
+            p->moveToThread(app->thread());
         return p;
     }();
     return *pool;
