@@ -48,16 +48,18 @@ void selectTestModeFromEnvironment()
     qputenv("QT_QUICK_BACKEND", "software");
 }
 
-VelmoView startVelmo()
+void loadSettings()
 {
     QCoreApplication::setApplicationName(QStringLiteral("Velmo"));
     QCoreApplication::setOrganizationName(QString());
-    platform::applyOsOverrideFromEnvironment();
-
     dotenv().load(settingsFilePath());
     if (const auto token = dotenv().value(QStringLiteral("GITHUB_TOKEN")))
         Logger::addSecret(*token);
+}
 
+VelmoView startView()
+{
+    platform::applyOsOverrideFromEnvironment();
     setupLocator();
 
     VelmoView view;
@@ -76,6 +78,12 @@ VelmoView startVelmo()
     if (platform::isWindowsOrMacOS())
         setUpWindowAfterFirstFrame(view.window);
     return view;
+}
+
+VelmoView startVelmo()
+{
+    loadSettings();
+    return startView();
 }
 
 void setUpWindowAfterFirstFrame(QQuickWindow *window)
@@ -97,16 +105,32 @@ void setUpWindowAfterFirstFrame(QQuickWindow *window)
         static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
 }
 
+namespace {
+
+void reportStartupError(const std::exception &error)
+{
+    std::fprintf(stderr, "velmo: %s\n",
+                 Logger::redacted(QString::fromUtf8(error.what())).toUtf8().constData());
+}
+
+} // namespace
+
 int runVelmo(int argc, char **argv)
 {
     selectTestModeFromEnvironment();
+    // The settings come first, so that their absence is reported even where no window could open.
+    try {
+        loadSettings();
+    } catch (const std::exception &error) {
+        reportStartupError(error);
+        return 1;
+    }
     VelmoApplication app(argc, argv);
     VelmoView view;
     try {
-        view = startVelmo();
+        view = startView();
     } catch (const std::exception &error) {
-        std::fprintf(stderr, "velmo: %s\n",
-                     Logger::redacted(QString::fromUtf8(error.what())).toUtf8().constData());
+        reportStartupError(error);
         return 1;
     }
     const int code = VelmoApplication::exec();
