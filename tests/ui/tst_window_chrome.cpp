@@ -114,16 +114,17 @@ private:
     std::unique_ptr<QQmlApplicationEngine> m_engine;
     QQuickWindow *m_window = nullptr;
 
-    void load(platform::Os os)
+    //! Opens the scene with the platform forced to `os`; the engine is fresh, so `Platform` is too.
+    [[nodiscard]] bool load(platform::Os os)
     {
         platform::setOsOverride(os);
         m_engine = std::make_unique<QQmlApplicationEngine>();
         m_engine->addImportPath(QStringLiteral("qrc:/"));
         m_engine->loadData(sceneQml);
-        QVERIFY(!m_engine->rootObjects().isEmpty());
+        if (m_engine->rootObjects().isEmpty())
+            return false;
         m_window = qobject_cast<QQuickWindow *>(m_engine->rootObjects().constFirst());
-        QVERIFY(m_window);
-        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+        return m_window && QTest::qWaitForWindowExposed(m_window);
     }
 
     [[nodiscard]] QQuickItem *item(const char *name) const
@@ -199,7 +200,7 @@ private slots:
         QFETCH(QString, state);
         QFETCH(QRgb, background);
         QFETCH(QRgb, glyphColor);
-        load(platform::Os::Windows);
+        QVERIFY(load(platform::Os::Windows));
 
         const QQuickItem *target = item(button);
         QVERIFY(target && target->isVisible() && target->width() > 0);
@@ -243,7 +244,7 @@ private slots:
     // Ease-out over 100 ms while the pointer is over the button, 200 ms once it has left.
     void backgroundTransition()
     {
-        load(platform::Os::Windows);
+        QVERIFY(load(platform::Os::Windows));
         const QPoint centre = centreOf(item("menuButton"));
         QTest::mouseMove(m_window, centre);
         settle();
@@ -269,7 +270,7 @@ private slots:
 
     void buttonActions()
     {
-        load(platform::Os::Windows);
+        QVERIFY(load(platform::Os::Windows));
         QTest::mouseClick(m_window, Qt::LeftButton, {}, centreOf(item("menuButton")));
         settle();
         QVERIFY(m_window->isVisible());
@@ -295,7 +296,7 @@ private slots:
     void moveAreaTogglesMaximise()
     {
         QFETCH(platform::Os, os);
-        load(os);
+        QVERIFY(load(os));
         const QPoint inStrip(20, 10);
         QTest::mouseDClick(m_window, Qt::LeftButton, {}, inStrip);
         QTRY_COMPARE(m_window->visibility(), QWindow::Maximized);
@@ -319,7 +320,7 @@ private slots:
         QFETCH(platform::Os, os);
         QFETCH(double, height);
         QFETCH(bool, buttonsShown);
-        load(os);
+        QVERIFY(load(os));
         const QQuickItem *topBar = item("topBar");
         QCOMPARE(topBar->height(), height);
         QCOMPARE(topBar->width(), 720.0);
@@ -364,7 +365,7 @@ private slots:
     {
         QFETCH(platform::Os, os);
         QFETCH(bool, reachBelow);
-        load(os);
+        QVERIFY(load(os));
         const QQuickItem *below = item("below");
         const int expected = reachBelow ? 1 : 0;
         for (const QPoint at : {QPoint(20, 5), QPoint(700, 5)}) {
