@@ -24,9 +24,11 @@ int main(int argc, char **argv)
     const QCommandLineOption portOption(QStringLiteral("port"),
                                         QStringLiteral("Port to listen on (0: any free one)."),
                                         QStringLiteral("port"), QStringLiteral("0"));
-    const QCommandLineOption tokenOption(QStringLiteral("token"),
-                                         QStringLiteral("The token the GitHub side accepts."),
-                                         QStringLiteral("token"), QStringLiteral("stand-in-token"));
+    const QCommandLineOption tokenOption(
+        QStringLiteral("token"),
+        QStringLiteral("The token the GitHub side accepts (default: the "
+                       "environment variable VELMO_STAND_IN_TOKEN, or stand-in-token)."),
+        QStringLiteral("token"), QStringLiteral("stand-in-token"));
     const QCommandLineOption ownerOption(QStringLiteral("owner"), QStringLiteral("Owner of the repository."),
                                          QStringLiteral("owner"), QStringLiteral("velmo-demo"));
     const QCommandLineOption repoOption(QStringLiteral("repo"), QStringLiteral("Name of the repository."),
@@ -41,7 +43,10 @@ int main(int argc, char **argv)
     parser.process(app);
 
     StandInServer server;
-    server.setToken(parser.value(tokenOption));
+    // From the environment, a token stays out of the process list that every local user can read.
+    const QString tokenFromEnvironment = qEnvironmentVariable("VELMO_STAND_IN_TOKEN");
+    server.setToken(parser.isSet(tokenOption) || tokenFromEnvironment.isEmpty() ? parser.value(tokenOption)
+                                                                                : tokenFromEnvironment);
     server.addRepository(parser.value(ownerOption), parser.value(repoOption));
     server.setRecordBodies(parser.isSet(recordOption));
     for (const QString &text : parser.values(faultOption)) {
