@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <exception>
 #include <stdexcept>
 #include <string>
 
@@ -66,3 +67,16 @@ class FileSystemError final : public VelmoError
 public:
     using VelmoError::VelmoError;
 };
+
+//! The stack where `failure` was raised when it is a VelmoError; otherwise (C++ exceptions keep no
+//! stack of their own) the stack of the code handling it, the nearest there is.
+[[nodiscard]] inline QString stackTraceOf(const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const VelmoError &error) {
+        return error.stackTrace();
+    } catch (...) {
+        return platform::captureStackTrace(1);
+    }
+}

@@ -2,22 +2,9 @@
 #include "services/guarded_run.h"
 
 #include "platform/errors.h"
-#include "platform/stack_trace.h"
 #include "services/logger.h"
 
 namespace {
-
-QString stackTraceOf(const std::exception_ptr &failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const VelmoError &error) {
-        return error.stackTrace();
-    } catch (...) {
-        // C++ exceptions keep no stack of their own: the handler's is the nearest there is.
-        return platform::captureStackTrace(2);
-    }
-}
 
 // Awaits the task so that every failure, whatever its type, reaches the handler.
 QCoro::Task<void> guard(QCoro::Task<void> task, std::function<void(const QString &reason)> onFailure)

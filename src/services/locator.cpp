@@ -4,23 +4,6 @@
 #include <cstdio>
 #include <exception>
 
-#include "platform/stack_trace.h"
-
-namespace {
-
-QString stackTraceOf(const std::exception_ptr &failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const VelmoError &error) {
-        return error.stackTrace();
-    } catch (...) {
-        return platform::captureStackTrace(2);
-    }
-}
-
-} // namespace
-
 void *Locator::getRaw(std::type_index key)
 {
     const auto it = m_entries.find(key);
@@ -38,7 +21,8 @@ void *Locator::getRaw(std::type_index key)
         } catch (...) {
             const QString name = m_entries.at(key).name;
             const QString trace = stackTraceOf(std::current_exception());
-            std::fprintf(stdout, "Error while creating %s\nStack trace:\n %s\n", qPrintable(name), qPrintable(trace));
+            std::fprintf(stdout, "Error while creating %s\nStack trace:\n %s\n", qPrintable(name),
+                         qPrintable(trace));
             std::fflush(stdout);
             throw;
         }

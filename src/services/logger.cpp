@@ -55,23 +55,42 @@ QString optionalText(const std::optional<QString> &text)
     return text.value_or(QStringLiteral("null"));
 }
 
+// Hands one entry, whose texts are already redacted, to the sink or to Qt's message log.
+void deliverToDeveloperLog(const DeveloperLogEntry &entry)
+{
+    if (globals().sink) {
+        globals().sink(entry);
+        return;
+    }
+    QString line =
+        entry.sourceName.isEmpty() ? entry.text : QStringLiteral("[%1] %2").arg(entry.sourceName, entry.text);
+    if (entry.stackTrace)
+        line += u'\n' + *entry.stackTrace;
+    if (entry.severity >= 1000)
+        qCCritical(velmoLog).noquote() << line;
+    else if (entry.severity >= logFileFailureSeverity)
+        qCWarning(velmoLog).noquote() << line;
+    else
+        qCDebug(velmoLog).noquote() << line;
+}
+
 // The log file cannot be had or written: the run goes on without it, and a developer can see why.
 void reportLogFileFailure(const QString &what)
 {
     DeveloperLogEntry entry;
     entry.level = LogLevel::Warning;
-    entry.message = what;
-    entry.text = colouredText(what, levelColour(LogLevel::Warning));
+    entry.message = Logger::redacted(what);
+    entry.text = colouredText(entry.message, levelColour(LogLevel::Warning));
     entry.severity = logFileFailureSeverity;
-    Logger::sendToDeveloperLog(entry);
+    deliverToDeveloperLog(entry);
 }
 
 void announceFolder(const QString &path)
 {
     DeveloperLogEntry entry;
-    entry.message = path;
-    entry.text = path;
-    Logger::sendToDeveloperLog(entry);
+    entry.message = Logger::redacted(path);
+    entry.text = entry.message;
+    deliverToDeveloperLog(entry);
 }
 
 } // namespace
@@ -213,7 +232,7 @@ QStringList LogOutputPrinter::log(const LogEvent &event)
             reportLogFileFailure(QStringLiteral("Could not write to the log file %1: %2")
                                      .arg(alive->logFile->fileName(), alive->logFile->errorString()));
     });
-    Logger::sendToDeveloperLog(developerLogEntry(event));
+    deliverToDeveloperLog(developerLogEntry(event));
     return {};
 }
 
@@ -370,32 +389,6 @@ QString Logger::redacted(const QString &text)
 void Logger::setDeveloperLogSink(std::function<void(const DeveloperLogEntry &)> sink)
 {
     globals().sink = std::move(sink);
-}
-
-void Logger::sendToDeveloperLog(const DeveloperLogEntry &entry)
-{
-    DeveloperLogEntry safe = entry;
-    safe.message = redacted(entry.message);
-    safe.text = redacted(entry.text);
-    if (entry.error)
-        safe.error = redacted(*entry.error);
-    if (entry.stackTrace)
-        safe.stackTrace = redacted(*entry.stackTrace);
-
-    if (globals().sink) {
-        globals().sink(safe);
-        return;
-    }
-    QString line =
-        safe.sourceName.isEmpty() ? safe.text : QStringLiteral("[%1] %2").arg(safe.sourceName, safe.text);
-    if (safe.stackTrace)
-        line += u'\n' + *safe.stackTrace;
-    if (safe.severity >= 1000)
-        qCCritical(velmoLog).noquote() << line;
-    else if (safe.severity >= logFileFailureSeverity)
-        qCWarning(velmoLog).noquote() << line;
-    else
-        qCDebug(velmoLog).noquote() << line;
 }
 
 void Logger::reset(LoggerSeams seams)

@@ -190,8 +190,6 @@ public:
     //! Sends developer log entries to `sink` instead of Qt's message log; an empty function
     //! restores Qt's message log.
     static void setDeveloperLogSink(std::function<void(const DeveloperLogEntry &)> sink);
-    //! Hands one entry to the developer log (the sink or Qt's message log).
-    static void sendToDeveloperLog(const DeveloperLogEntry &entry);
 
     //! Forgets the process-wide logger, the secrets and the sink; the next logger() is built
     //! afresh with `seams` (the real ones by default).

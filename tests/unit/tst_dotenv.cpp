@@ -11,15 +11,6 @@
 
 namespace {
 
-std::optional<QString> lookUp(const DotEnv::Entries &entries, const QString &key)
-{
-    for (const auto &[name, value] : entries) {
-        if (name == key)
-            return value;
-    }
-    return std::nullopt;
-}
-
 void writeFile(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
@@ -117,7 +108,8 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QString, key);
         QFETCH(std::optional<QString>, expected);
-        QCOMPARE(lookUp(DotEnv::parse(text), key), expected);
+        dotenv().loadFromText(text);
+        QCOMPARE(dotenv().value(key), expected);
     }
 
     void keepsFileOrder()
