@@ -1,0 +1,19 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QQuickPaintedItem>
+#include <QtQml/qqmlregistration.h>
+
+//! The home screen's radial purple gradient, drawn to the item's size.
+// Not final: QML's element wrapper derives from every creatable type.
+class BackgroundGradient : public QQuickPaintedItem
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_DISABLE_COPY_MOVE(BackgroundGradient)
+
+public:
+    explicit BackgroundGradient(QQuickItem *parent = nullptr);
+
+    void paint(QPainter *painter) override;
+};

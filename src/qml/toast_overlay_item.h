@@ -1,0 +1,52 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QQuickItem>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+#include "services/toast_overlay.h"
+
+//! The toast layer's C++ side: holds the one toast on screen for ToastService; the QML layer
+//! (ToastLayer.qml) draws it and runs its fade and display timeline, so every phase follows the
+//! Qt Quick animation clock.
+// Not final: QML's element wrapper derives from every creatable type.
+class ToastOverlayItem : public QQuickItem, public ToastOverlay
+{
+    Q_OBJECT
+    Q_INTERFACES(ToastOverlay)
+    QML_ELEMENT
+    Q_DISABLE_COPY_MOVE(ToastOverlayItem)
+    Q_PROPERTY(QString icon READ icon NOTIFY toastChanged)
+    Q_PROPERTY(QString text READ text NOTIFY toastChanged)
+    Q_PROPERTY(bool showing READ showing NOTIFY showingChanged)
+
+public:
+    explicit ToastOverlayItem(QQuickItem *parent = nullptr);
+
+    [[nodiscard]] QString icon() const { return m_icon; }
+    [[nodiscard]] QString text() const { return m_text; }
+    //! A toast is on the layer (from its show until its removal).
+    [[nodiscard]] bool showing() const { return m_showing; }
+
+    void removeToast() override;
+    void showToast(const QString &icon, const QString &text) override;
+
+    //! The timeline's last step: the toast has run its course and leaves the layer.
+    Q_INVOKABLE void finishToast();
+
+signals:
+    void toastChanged();
+    void showingChanged();
+    //! A new toast starts: the timeline begins from its first frame.
+    void toastStarted();
+    //! The toast on screen is taken away at once: the timeline stops.
+    void toastRemoved();
+
+private:
+    void setShowing(bool showing);
+
+    QString m_icon;
+    QString m_text;
+    bool m_showing = false;
+};

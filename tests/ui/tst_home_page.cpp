@@ -1,0 +1,900 @@
+// SPDX-License-Identifier: MIT
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QProcess>
+#include <QQmlApplicationEngine>
+#include <QQmlComponent>
+#include <QQmlProperty>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <cmath>
+#include <memory>
+
+#include "platform/clipboard.h"
+#include "platform/dotenv.h"
+#include "platform/os.h"
+#include "services/locator.h"
+#include "services/logger.h"
+#include "services/preferences_service.h"
+#include "services/setup_locator.h"
+#include "services/toast_service.h"
+#include "support/archive_readers.h"
+#include "support/fake_share_state.h"
+#include "support/manual_animation_driver.h"
+#include "support/share_fixture.h"
+
+extern void qml_register_types_Velmo();
+
+using Phase = testing::FakeShareState::Phase;
+using platform::Os;
+
+namespace {
+
+const QString theLink = QStringLiteral("https://short.example/AbC12");
+
+QQuickItem *findItem(QQuickItem *root, const QString &name)
+{
+    for (QQuickItem *child : root->childItems()) {
+        if (child->objectName() == name)
+            return child;
+        if (QQuickItem *found = findItem(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+//! The y of a cubic Bezier timing curve from (0, 0) to (1, 1) at x, found by bisection.
+double timingCurve(double x1, double y1, double x2, double y2, double x)
+{
+    const auto bezier = [](double a, double b, double s) {
+        return 3 * a * s * (1 - s) * (1 - s) + 3 * b * s * s * (1 - s) + s * s * s;
+    };
+    double lo = 0;
+    double hi = 1;
+    for (int i = 0; i < 60; ++i) {
+        const double mid = (lo + hi) / 2;
+        (bezier(x1, x2, mid) < x ? lo : hi) = mid;
+    }
+    return bezier(y1, y2, (lo + hi) / 2);
+}
+
+double easeOut(double x)
+{
+    return timingCurve(0, 0, 0.58, 1, x);
+}
+
+double easeIn(double x)
+{
+    return timingCurve(0.42, 0, 1, 1, x);
+}
+
+bool near(double a, double b, double tolerance = 0.01)
+{
+    return std::abs(a - b) <= tolerance;
+}
+
+} // namespace
+
+//! The home screen in the real application view, offscreen: what each state shows on each
+//! platform, the sizes that follow the window, the pulse and its glow phases, drops, hover and
+//! taps through the real handlers, the copy toast and its timing, the QR overlay and its code, and
+//! whole shares against the in-process stand-in.
+class TestHomePage final : public QObject
+{
+    Q_OBJECT
+
+private:
+    testing::ManualAnimationDriver m_clock;
+    std::unique_ptr<testing::ShareFixture> m_fixture;
+    std::unique_ptr<QQmlApplicationEngine> m_engine;
+    QQuickWindow *m_window = nullptr;
+    QQuickItem *m_page = nullptr;
+    std::unique_ptr<testing::FakeShareState> m_state;
+    QList<DeveloperLogEntry> m_entries;
+
+    //! The view with a share state the test sets by hand (no request leaves the process).
+    void loadWithFakeState(Os os, QSize size = QSize(720, 512))
+    {
+        dotenv().loadFromText(QStringLiteral("GITHUB_TOKEN=ghp_unused\nGITHUB_USERNAME=u\nGITHUB_REPO_NAME=r\n"));
+        setupLocator();
+        load(os, size);
+        if (QTest::currentTestFailed())
+            return;
+        m_state = std::make_unique<testing::FakeShareState>();
+        m_page->setProperty("shareState", QVariant::fromValue<QObject *>(m_state.get()));
+    }
+
+    //! The view with the real share flow against the in-process stand-in.
+    void loadWithStandIn(Os os, QSize size = QSize(720, 512))
+    {
+        m_fixture = std::make_unique<testing::ShareFixture>();
+        locator().registerLazySingleton<ToastService>([] { return std::make_unique<ToastService>(); });
+        locator().registerLazySingleton<PreferencesService>([] { return std::make_unique<PreferencesService>(); });
+        (void)m_fixture->files();
+        Logger::setDeveloperLogSink([this](const DeveloperLogEntry &entry) { m_entries << entry; });
+        load(os, size);
+    }
+
+    void load(Os os, QSize size)
+    {
+        platform::setOsOverride(os);
+        m_engine = std::make_unique<QQmlApplicationEngine>();
+        m_engine->load(QUrl(QStringLiteral("qrc:/Velmo/src/qml/Main.qml")));
+        QVERIFY(!m_engine->rootObjects().isEmpty());
+        m_window = qobject_cast<QQuickWindow *>(m_engine->rootObjects().constFirst());
+        QVERIFY(m_window);
+        m_window->resize(size);
+        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+        m_page = item("homePage");
+        QVERIFY(m_page);
+        settle(0);
+    }
+
+    [[nodiscard]] QQuickItem *item(const char *name) const
+    {
+        return findItem(m_window->contentItem(), QString::fromLatin1(name));
+    }
+    [[nodiscard]] QVariant pageValue(const char *name) const { return m_page->property(name); }
+    [[nodiscard]] QString text(const char *name) const { return item(name)->property("text").toString(); }
+    [[nodiscard]] bool shown(const char *name) const
+    {
+        const QQuickItem *it = item(name);
+        return it && it->isVisible();
+    }
+    [[nodiscard]] QString emblemShown() const
+    {
+        QStringList visible;
+        for (const char *name : {"logo", "dropIcon", "doneIcon"}) {
+            if (shown(name))
+                visible << QString::fromLatin1(name);
+        }
+        return visible.join(QLatin1Char(','));
+    }
+    [[nodiscard]] QPoint centreOf(const char *name) const
+    {
+        const QQuickItem *it = item(name);
+        return it->mapToScene(QPointF(it->width() / 2, it->height() / 2)).toPoint();
+    }
+    [[nodiscard]] QObject *toast() const { return item("toast"); }
+    [[nodiscard]] bool toastShowing() const { return item("toastLayer")->property("showing").toBool(); }
+    [[nodiscard]] double toastOpacity() const { return toast()->property("opacity").toDouble(); }
+
+    //! Lets newly started animations join the clock, then moves it by `ms`.
+    void settle(qint64 ms)
+    {
+        QCoreApplication::processEvents();
+        m_clock.advanceBy(ms);
+        QCoreApplication::processEvents();
+    }
+
+    //! Holds the pulse where it is, so the glow phase only changes when the test sets t.
+    void holdPulse()
+    {
+        QObject *pulse = m_page->findChild<QObject *>(QStringLiteral("pulse"));
+        QVERIFY(pulse);
+        pulse->setProperty("running", false);
+        m_page->setProperty("t", 0.0);
+        QCOMPARE(pageValue("isGlowing").toBool(), true);
+    }
+
+    void click(const char *name) { QTest::mouseClick(m_window, Qt::LeftButton, Qt::NoModifier, centreOf(name)); }
+
+    void sendDrag(QEvent::Type type, const QList<QUrl> &urls, QPoint at)
+    {
+        QMimeData mime;
+        mime.setUrls(urls);
+        if (type == QEvent::DragEnter) {
+            QDragEnterEvent event(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(m_window, &event);
+        } else if (type == QEvent::DragMove) {
+            QDragMoveEvent event(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(m_window, &event);
+        } else if (type == QEvent::Drop) {
+            QDropEvent event(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(m_window, &event);
+        } else {
+            QDragLeaveEvent event;
+            QCoreApplication::sendEvent(m_window, &event);
+        }
+    }
+    void dropFiles(const QList<QUrl> &urls, QPoint at = QPoint(100, 400))
+    {
+        sendDrag(QEvent::DragEnter, urls, at);
+        sendDrag(QEvent::Drop, urls, at);
+    }
+
+    [[nodiscard]] int tintAlpha() const { return item("dropTint")->property("color").value<QColor>().alpha(); }
+
+    [[nodiscard]] QString idleText(Os os) const
+    {
+        return os == Os::Linux ? QStringLiteral("Tap to share files.") : QStringLiteral("Drop files to start.");
+    }
+
+    [[nodiscard]] bool logged(const QString &text) const
+    {
+        return std::any_of(m_entries.cbegin(), m_entries.cend(), [&](const DeveloperLogEntry &entry) {
+            return entry.level == LogLevel::Error && entry.message.contains(text);
+        });
+    }
+
+    //! The window as drawn, read by zbarimg; "" when it finds no code.
+    [[nodiscard]] QString decodeQrInWindow() const
+    {
+        QTemporaryDir folder;
+        const QString path = QDir(folder.path()).filePath(QStringLiteral("frame.png"));
+        if (!m_window->grabWindow().save(path))
+            return QStringLiteral("<frame not written>");
+        QProcess zbar;
+        // White modules on a darker ground: the scanner must look for light-on-dark codes too.
+        zbar.start(QStringLiteral("zbarimg"), {QStringLiteral("--quiet"), QStringLiteral("--raw"), QStringLiteral("--nodbus"),
+                                               QStringLiteral("-Stest-inverted"), path});
+        zbar.waitForFinished(30000);
+        return QString::fromUtf8(zbar.readAllStandardOutput()).trimmed();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        qml_register_types_Velmo();
+        QGuiApplication::setQuitOnLastWindowClosed(false);
+        m_clock.install();
+    }
+
+    void init()
+    {
+        m_entries.clear();
+        Logger::reset();
+        Logger::setDeveloperLogSink([this](const DeveloperLogEntry &entry) { m_entries << entry; });
+    }
+
+    void cleanup()
+    {
+        m_window = nullptr;
+        m_page = nullptr;
+        m_engine.reset();
+        m_state.reset();
+        m_fixture.reset();
+        locator().reset();
+        dotenv().clear();
+        Logger::setDeveloperLogSink({});
+        platform::setOsOverride(std::nullopt);
+    }
+
+    // ---------------------------------------------------------------------------------------
+    // The application view
+
+    void applicationViewTheme_data()
+    {
+        QTest::addColumn<Os>("os");
+        QTest::addColumn<bool>("frameless");
+        QTest::newRow("linux") << Os::Linux << false;
+        QTest::newRow("windows") << Os::Windows << true;
+        QTest::newRow("macos") << Os::MacOS << true;
+    }
+
+    void applicationViewTheme()
+    {
+        QFETCH(Os, os);
+        QFETCH(bool, frameless);
+        loadWithFakeState(os);
+
+        QCOMPARE(m_window->property("applicationTitle").toString(),
+                 QStringLiteral("Velmo - Open Source easy file sharing for everyone."));
+        QCOMPARE(m_window->property("locale").value<QLocale>().name(), QStringLiteral("en_US"));
+        QCOMPARE(bool(m_window->flags() & Qt::FramelessWindowHint), frameless);
+        QCOMPARE(QQmlProperty(m_window, "Material.primary", qmlContext(m_window)).read().value<QColor>(),
+                 QColor(0x67, 0x3a, 0xb7));
+
+        // Plain text, in the window and anywhere a text sets no font of its own: Body 2.
+        const QFont windowFont = m_window->property("font").value<QFont>();
+        QCOMPARE(windowFont.family(), QStringLiteral("Poppins"));
+        QCOMPARE(windowFont.pixelSize(), 13);
+        QCOMPARE(windowFont.weight(), QFont::Normal);
+        QCOMPARE(windowFont.letterSpacing(), 0.25);
+        QQmlComponent plain(m_engine.get());
+        plain.setData("import QtQuick\nText { text: \"plain\" }", QUrl());
+        std::unique_ptr<QObject> plainText(plain.create());
+        QVERIFY2(plainText, qPrintable(plain.errorString()));
+        const QFont plainFont = plainText->property("font").value<QFont>();
+        QCOMPARE(plainFont.family(), QStringLiteral("Poppins"));
+        QCOMPARE(plainFont.pixelSize(), 13);
+        QCOMPARE(plainFont.letterSpacing(), 0.25);
+        // The packaged faces are what draws it, not a fallback.
+        QCOMPARE(QFontInfo(plainFont).family(), QStringLiteral("Poppins"));
+    }
+
+    void textRoles_data()
+    {
+        QTest::addColumn<QByteArray>("role");
+        QTest::addColumn<int>("size");
+        QTest::addColumn<int>("weight");
+        QTest::addColumn<double>("spacing");
+        QTest::addColumn<QString>("face");
+        QTest::newRow("headline1") << QByteArray("headline1") << 93 << 300 << -1.5 << "Light";
+        QTest::newRow("headline2") << QByteArray("headline2") << 58 << 300 << -0.5 << "Light";
+        QTest::newRow("headline3") << QByteArray("headline3") << 46 << 400 << 0.0 << "Regular";
+        QTest::newRow("headline4") << QByteArray("headline4") << 33 << 400 << 0.25 << "Regular";
+        QTest::newRow("headline5") << QByteArray("headline5") << 23 << 400 << 0.0 << "Regular";
+        QTest::newRow("headline6") << QByteArray("headline6") << 19 << 500 << 0.15 << "Medium";
+        QTest::newRow("subtitle1") << QByteArray("subtitle1") << 15 << 400 << 0.15 << "Regular";
+        QTest::newRow("subtitle2") << QByteArray("subtitle2") << 13 << 500 << 0.1 << "Medium";
+        QTest::newRow("bodyText1") << QByteArray("bodyText1") << 15 << 400 << 0.5 << "Regular";
+        QTest::newRow("bodyText2") << QByteArray("bodyText2") << 13 << 400 << 0.25 << "Regular";
+        QTest::newRow("button") << QByteArray("button") << 13 << 500 << 1.25 << "Medium";
+        QTest::newRow("caption") << QByteArray("caption") << 12 << 400 << 0.4 << "Regular";
+        QTest::newRow("overline") << QByteArray("overline") << 10 << 400 << 1.5 << "Regular";
+    }
+
+    void textRoles()
+    {
+        QFETCH(QByteArray, role);
+        QFETCH(int, size);
+        QFETCH(int, weight);
+        QFETCH(double, spacing);
+        QFETCH(QString, face);
+        loadWithFakeState(Os::Linux);
+        QQmlComponent reader(m_engine.get());
+        reader.setData("import QtQuick\nimport Velmo\nQtObject { property font value: Theme." + role + " }", QUrl());
+        std::unique_ptr<QObject> object(reader.create());
+        QVERIFY2(object, qPrintable(reader.errorString()));
+        const QFont font = object->property("value").value<QFont>();
+        QCOMPARE(font.family(), QStringLiteral("Poppins"));
+        QCOMPARE(font.pixelSize(), size);
+        QCOMPARE(int(font.weight()), weight);
+        // QFont keeps spacing in 1/64 px steps.
+        QVERIFY2(std::abs(font.letterSpacing() - spacing) <= 1.0 / 64, qPrintable(QString::number(font.letterSpacing())));
+        QCOMPARE(font.style(), QFont::StyleNormal);
+        QCOMPARE(QFontInfo(font).styleName(), face);
+    }
+
+    void screenStartsItsServices()
+    {
+        loadWithFakeState(Os::Linux);
+        // The screen's state asks first, then the notifier pulls in the share flow.
+        const QStringList order = locator().constructionOrder();
+        QVERIFY2(order.size() >= 3, qPrintable(order.join(", ")));
+        QCOMPARE(order.mid(0, 2), QStringList({QStringLiteral("ToastService"), QStringLiteral("PreferencesService")}));
+        QVERIFY(order.contains(QStringLiteral("FileService")));
+        // Started, not awaited: the store arrives on a later turn of the event loop.
+        QTRY_VERIFY(locator().get<PreferencesService>().preferences() != nullptr);
+    }
+
+    // ---------------------------------------------------------------------------------------
+    // States and sizes
+
+    void screenStates_data()
+    {
+        QTest::addColumn<Os>("os");
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<QString>("bubbleText");
+        QTest::addColumn<double>("bubbleWidth");
+        QTest::addColumn<QString>("emblem");
+        QTest::addColumn<QStringList>("rows");
+
+        for (const Os os : {Os::Linux, Os::Windows}) {
+            const char *platform = os == Os::Linux ? "linux" : "windows";
+            const QString idle = os == Os::Linux ? "Tap to share files." : "Drop files to start.";
+            const QString notice = QStringLiteral("notice");
+            QTest::addRow("%s idle", platform) << os << "idle" << idle << 220.0 << "logo" << QStringList{notice};
+            QTest::addRow("%s processing", platform)
+                << os << "processing" << "Processing." << 160.0 << "logo" << QStringList{"progressBar", notice};
+            QTest::addRow("%s uploading", platform)
+                << os << "uploading" << "Uploading." << 160.0 << "logo" << QStringList{"fileChip", notice};
+            QTest::addRow("%s done", platform)
+                << os << "done" << idle << 220.0 << "doneIcon" << QStringList{"linkRow", notice};
+            QTest::addRow("%s drag-over uploading", platform)
+                << os << "drag-over" << "Uploading." << 160.0 << "dropIcon" << QStringList{"fileChip", notice};
+            QTest::addRow("%s hover done", platform)
+                << os << "hover" << idle << 220.0 << "dropIcon" << QStringList{"linkRow", notice};
+            QTest::addRow("%s qr shown", platform)
+                << os << "qr" << idle << 220.0 << "doneIcon" << QStringList{"linkRow", notice, "qrOverlay"};
+        }
+    }
+
+    void screenStates()
+    {
+        QFETCH(Os, os);
+        QFETCH(QString, state);
+        QFETCH(QString, bubbleText);
+        QFETCH(double, bubbleWidth);
+        QFETCH(QString, emblem);
+        QFETCH(QStringList, rows);
+        loadWithFakeState(os);
+        holdPulse();
+
+        if (state == "processing")
+            m_state->setPhase(Phase::Processing);
+        else if (state == "uploading" || state == "drag-over")
+            m_state->setPhase(Phase::Uploading);
+        else if (state != "idle")
+            m_state->setPhase(Phase::Done);
+        if (state == "drag-over")
+            sendDrag(QEvent::DragEnter, {QUrl::fromLocalFile("/tmp/a.txt")}, QPoint(50, 300));
+        if (state == "hover")
+            QTest::mouseMove(m_window, centreOf("tapSquare"));
+        if (state == "qr")
+            click("qrCard");
+        settle(1600);
+
+        QCOMPARE(text("statusText"), bubbleText);
+        QCOMPARE(item("statusBubble")->width(), bubbleWidth);
+        QCOMPARE(emblemShown(), emblem);
+        for (const char *row : {"shareRow", "progressBar", "fileChip", "linkRow", "notice", "qrOverlay"}) {
+            const bool expected = rows.contains(QLatin1String(row)) ||
+                                  (QLatin1String(row) == "shareRow" &&
+                                   (rows.contains("progressBar") || rows.contains("fileChip")));
+            QVERIFY2(shown(row) == expected, row);
+        }
+        QCOMPARE(tintAlpha(), state == "drag-over" ? 51 : 0);
+        if (rows.contains("fileChip")) {
+            QCOMPARE(text("fileNameText"), QStringLiteral("report_pdf_AbCdEfGhIjKlMnO.zip"));
+            QCOMPARE(text("fileBadgeLetter"), QStringLiteral("r"));
+        }
+        if (rows.contains("linkRow"))
+            QCOMPARE(text("linkText"), theLink);
+        QCOMPARE(text("notice"),
+                 QStringLiteral("Files are uploaded to your GitHub repository. Anyone with the link can download them."));
+        QCOMPARE(item("notice")->property("font").value<QFont>().pixelSize(), os == Os::Linux ? 12 : 10);
+    }
+
+    void sizesFollowTheWindow_data()
+    {
+        QTest::addColumn<Os>("os");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<double>("d");
+        QTest::addColumn<double>("tapSide");
+        QTest::addColumn<double>("strongMargin");
+        QTest::addColumn<double>("weakMargin");
+        QTest::addColumn<double>("rowWidth");
+        QTest::addColumn<double>("s");
+        QTest::addColumn<double>("q");
+        QTest::newRow("linux 720") << Os::Linux << QSize(720, 512) << 288.0 << 150.0 << 450.0 << 423.529 << 288.0
+                                   << 576.0 << 504.0;
+        QTest::newRow("linux 1000") << Os::Linux << QSize(1000, 700) << 400.0 << 208.333 << 625.0 << 588.235
+                                    << 400.0 << 800.0 << 700.0;
+        QTest::newRow("windows 720") << Os::Windows << QSize(720, 512) << 150.0 << 150.0 << 240.0 << 225.0 << 180.0
+                                     << 300.0 << 276.923;
+        QTest::newRow("windows 1000") << Os::Windows << QSize(1000, 700) << 208.333 << 208.333 << 333.333 << 312.5
+                                      << 250.0 << 416.667 << 384.615;
+    }
+
+    void sizesFollowTheWindow()
+    {
+        QFETCH(Os, os);
+        QFETCH(QSize, size);
+        QFETCH(double, d);
+        QFETCH(double, tapSide);
+        QFETCH(double, strongMargin);
+        QFETCH(double, weakMargin);
+        QFETCH(double, rowWidth);
+        QFETCH(double, s);
+        QFETCH(double, q);
+        // Start at another size: the sizes must follow a resize, not only the first layout.
+        loadWithFakeState(os, size == QSize(720, 512) ? QSize(900, 600) : QSize(720, 512));
+        holdPulse();
+        settle(1600);
+        m_state->setPhase(Phase::Uploading);
+        m_window->resize(size);
+        settle(0);
+
+        const auto bubbleMargin = [&] {
+            const QQuickItem *bubble = item("statusBubble");
+            return size.height() - 2 * bubble->y() - bubble->height();
+        };
+        // At once: emblem, tap square, rows. The glow disc glides over 300 ms, the bubble's margin
+        // with its elastic bounce over 1500 ms.
+        QVERIFY(near(item("emblem")->width(), d));
+        QVERIFY(near(item("emblem")->height(), d));
+        QCOMPARE(centreOf("emblem"), QPoint(size.width() / 2, size.height() / 2));
+        QVERIFY(near(item("tapSquare")->width(), tapSide));
+        QCOMPARE(centreOf("tapSquare"), QPoint(size.width() / 2, size.height() / 2));
+        QVERIFY(near(item("fileChip")->width(), rowWidth));
+        QVERIFY(!near(item("glowDisc")->property("boxWidth").toDouble(), d, 1));
+        settle(300);
+        QVERIFY(near(item("glowDisc")->property("boxWidth").toDouble(), d));
+        settle(1300);
+        QVERIFY2(near(bubbleMargin(), strongMargin), qPrintable(QString::number(bubbleMargin())));
+
+        m_page->setProperty("t", 0.75);
+        QCOMPARE(pageValue("isGlowing").toBool(), false);
+        settle(1600);
+        QVERIFY2(near(bubbleMargin(), weakMargin), qPrintable(QString::number(bubbleMargin())));
+
+        m_state->setPhase(Phase::Done);
+        click("qrCard");
+        settle(0);
+        QVERIFY(near(item("qrBox")->width(), s));
+        QVERIFY(near(item("qrCode")->width(), q));
+        QCOMPARE(centreOf("qrBox").x(), size.width() / 2);
+    }
+
+    // ---------------------------------------------------------------------------------------
+    // Animation
+
+    void pulseRunsOnTheEaseOutCurveWithItsGlowPhases()
+    {
+        loadWithFakeState(Os::Windows);
+        QVERIFY(near(pageValue("animationValue").toDouble(), 0.4, 0.02));
+        QCOMPARE(pageValue("isGlowing").toBool(), true);
+
+        double lastT = pageValue("t").toDouble();
+        QList<qint64> weakAt;
+        QList<qint64> restarts;
+        bool glowing = true;
+        for (int step = 0; step < 200; ++step) {
+            settle(16);
+            const double t = pageValue("t").toDouble();
+            const double value = pageValue("animationValue").toDouble();
+            QVERIFY2(near(value, 0.4 + 0.6 * easeOut(t), 0.003), qPrintable(QStringLiteral("t %1 value %2").arg(t).arg(value)));
+            const bool nowGlowing = pageValue("isGlowing").toBool();
+            if (t < lastT)
+                restarts << m_clock.elapsed();
+            if (glowing && !nowGlowing) {
+                QVERIFY2(t >= 0.7, qPrintable(QString::number(t)));
+                weakAt << m_clock.elapsed();
+            }
+            if (!glowing && nowGlowing)
+                QVERIFY2(t <= 0.1, qPrintable(QString::number(t)));
+            if (nowGlowing && t >= 0.7)
+                QFAIL("still glowing strongly past 0.7");
+            glowing = nowGlowing;
+            lastT = t;
+        }
+        // A cycle is 1500 ms; the weak glow comes about 1050 ms into each.
+        QVERIFY(restarts.size() >= 2);
+        QVERIFY(std::abs(restarts[1] - restarts[0] - 1500) <= 16);
+        QVERIFY(weakAt.size() >= 2);
+        QVERIFY(std::abs(weakAt[1] - weakAt[0] - 1500) <= 16);
+        QVERIFY(std::abs((restarts[0] - weakAt[0]) - 450) <= 16);
+    }
+
+    void bubbleBouncesOnEveryChange()
+    {
+        loadWithFakeState(Os::Linux);
+        holdPulse();
+        QCOMPARE(item("statusBubble")->width(), 220.0);
+
+        // Elastic-out, period 0.4: on target at a tenth of the run, 25 % past it at a fifth.
+        m_state->setPhase(Phase::Processing);
+        settle(150);
+        QVERIFY(near(item("statusBubble")->width(), 160));
+        settle(150);
+        QVERIFY(near(item("statusBubble")->width(), 145));
+        settle(1200);
+        QCOMPARE(item("statusBubble")->width(), 160.0);
+
+        const auto margin = [&] { return 512 - 2 * item("statusBubble")->y() - 55; };
+        QVERIFY(near(margin(), 450));
+        m_page->setProperty("t", 0.8);
+        settle(300);
+        QVERIFY(near(margin(), 450 + (720 / 1.7 - 450) * 1.25));
+    }
+
+    // ---------------------------------------------------------------------------------------
+    // Drops, hover and taps
+
+    void dragsTintTheWindowAndDropsShareInOrder()
+    {
+        loadWithFakeState(Os::Linux);
+        const QList<QUrl> files{QUrl::fromLocalFile("/data/c.txt"), QUrl::fromLocalFile("/data/a.txt"),
+                                QUrl::fromLocalFile("/data/b.txt")};
+
+        sendDrag(QEvent::DragEnter, files, QPoint(40, 300));
+        QCOMPARE(pageValue("isDragging").toBool(), true);
+        QCOMPARE(emblemShown(), QStringLiteral("dropIcon"));
+        settle(150);
+        QVERIFY(tintAlpha() > 0 && tintAlpha() < 51);
+        settle(150);
+        QCOMPARE(tintAlpha(), 51);
+
+        sendDrag(QEvent::DragLeave, {}, QPoint());
+        QCOMPARE(pageValue("isDragging").toBool(), false);
+        QCOMPARE(emblemShown(), QStringLiteral("logo"));
+        settle(300);
+        QCOMPARE(tintAlpha(), 0);
+        QVERIFY(m_state->droppedRuns.isEmpty());
+
+        // Dropped on the emblem itself: the whole window takes drops, whatever lies over it.
+        dropFiles(files, centreOf("emblem"));
+        QCOMPARE(pageValue("isDragging").toBool(), false);
+        QCOMPARE(m_state->droppedRuns, QList<QList<QUrl>>{files});
+
+        // Even over the QR overlay.
+        m_state->setPhase(Phase::Done);
+        click("qrCard");
+        QVERIFY(shown("qrOverlay"));
+        dropFiles({files.first()}, QPoint(30, 480));
+        QCOMPARE(m_state->droppedRuns.size(), 2);
+        QCOMPARE(m_state->droppedRuns.last(), QList<QUrl>{files.first()});
+    }
+
+    void hoverAndTapOnTheTapSquare()
+    {
+        loadWithFakeState(Os::Linux);
+        QQuickItem *square = item("tapSquare");
+        QCOMPARE(square->cursor().shape(), Qt::PointingHandCursor);
+
+        // Outside Windows and macOS the emblem's rim lies outside the square.
+        const QPoint rim(360 + 130, 256);
+        QTest::mouseMove(m_window, rim);
+        QCOMPARE(pageValue("isHovering").toBool(), false);
+        QTest::mouseClick(m_window, Qt::LeftButton, Qt::NoModifier, rim);
+        QCOMPARE(m_state->pickerRuns, 0);
+
+        QTest::mouseMove(m_window, QPoint(360, 256));
+        QCOMPARE(pageValue("isHovering").toBool(), true);
+        QCOMPARE(emblemShown(), QStringLiteral("dropIcon"));
+        QTest::mouseClick(m_window, Qt::LeftButton, Qt::NoModifier, QPoint(360, 256));
+        QCOMPARE(m_state->pickerRuns, 1);
+        // A tap while a run is under way starts another.
+        m_state->setPhase(Phase::Uploading);
+        QTest::mouseClick(m_window, Qt::LeftButton, Qt::NoModifier, QPoint(360, 256));
+        QCOMPARE(m_state->pickerRuns, 2);
+
+        QTest::mouseMove(m_window, QPoint(20, 480));
+        QCOMPARE(pageValue("isHovering").toBool(), false);
+        QCOMPARE(emblemShown(), QStringLiteral("logo"));
+    }
+
+    // ---------------------------------------------------------------------------------------
+    // Copy and the toast
+
+    void copyPutsTheLinkOnTheClipboardWithAToast()
+    {
+        loadWithFakeState(Os::Windows);
+        m_state->setPhase(Phase::Done);
+        settle(0);
+        click("copyCard");
+        QCOMPARE(platform::clipboardText(), theLink);
+        QVERIFY(toastShowing());
+        QCOMPARE(item("toastText")->property("text").toString(), QStringLiteral("Link copied to clipboard."));
+        QCOMPARE(item("toastIcon")->property("name").toString(), QStringLiteral("check"));
+
+        // A second copy a second later: the first toast goes at once, the new one gets its own 2 s.
+        settle(1000);
+        QCOMPARE(toastOpacity(), 1.0);
+        m_state->setPhase(Phase::Done, QStringLiteral("x.zip"), QStringLiteral("https://short.example/Second"));
+        click("copyCard");
+        QCOMPARE(platform::clipboardText(), QStringLiteral("https://short.example/Second"));
+        QCOMPARE(toastOpacity(), 0.0);
+        settle(1500);
+        QVERIFY(toastShowing());
+        QCOMPARE(toastOpacity(), 1.0);
+        settle(900);
+        QVERIFY(!toastShowing());
+    }
+
+    void copyRefusesAnEmptyLink()
+    {
+        loadWithFakeState(Os::Linux);
+        platform::copyToClipboard(QStringLiteral("kept"));
+        // A finished run that got no short link.
+        m_state->setPhase(Phase::Done, QStringLiteral("x.zip"), QString());
+        settle(0);
+        QVERIFY(shown("linkRow"));
+        QCOMPARE(emblemShown(), QStringLiteral("doneIcon"));
+        click("copyCard");
+        QCOMPARE(platform::clipboardText(), QStringLiteral("kept"));
+        QVERIFY(!toastShowing());
+        QVERIFY(logged(QStringLiteral("Please enter a string")));
+    }
+
+    void toastFadesInStaysFadesOutAndLeaves()
+    {
+        loadWithFakeState(Os::Windows);
+        locator().get<ToastService>().showToast(QStringLiteral("check"));
+        QVERIFY(toastShowing());
+        QCOMPARE(toast()->property("x").toDouble(), 720 / 2 - 125.0);
+        QCOMPARE(toast()->property("y").toDouble(), 32.0);
+        QCOMPARE(toast()->property("width").toDouble(), 250.0);
+        QCOMPARE(item("toastPill")->property("color").value<QColor>().rgba(), 0x8A000000u);
+
+        settle(176);
+        QVERIFY2(near(toastOpacity(), easeIn(176 / 350.0), 0.02), qPrintable(QString::number(toastOpacity())));
+        settle(176);
+        QCOMPARE(toastOpacity(), 1.0);
+        // Resized while shown: still centred on the current width.
+        m_window->resize(1000, 600);
+        settle(0);
+        QCOMPARE(toast()->property("x").toDouble(), 1000 / 2 - 125.0);
+        settle(1648);
+        QCOMPARE(toastOpacity(), 1.0);
+        // Fading out: the ease-in curve run backwards.
+        settle(176);
+        QVERIFY2(near(toastOpacity(), easeIn(1 - 176 / 350.0), 0.03), qPrintable(QString::number(toastOpacity())));
+        settle(180);
+        QCOMPARE(toastOpacity(), 0.0);
+        QVERIFY(toastShowing());
+        settle(8);
+        QVERIFY(!toastShowing());
+    }
+
+    // ---------------------------------------------------------------------------------------
+    // QR overlay
+
+    void threeQrTapsShowHideShow()
+    {
+        loadWithFakeState(Os::Windows);
+        m_state->setPhase(Phase::Done);
+        settle(0);
+        QVERIFY(!shown("qrOverlay"));
+        click("qrCard");
+        QVERIFY(shown("qrOverlay"));
+        QTest::mouseClick(m_window, Qt::LeftButton, Qt::NoModifier, QPoint(40, 480));
+        QVERIFY(!shown("qrOverlay"));
+        click("qrCard");
+        QVERIFY(shown("qrOverlay"));
+        // The backdrop covers the tap square and the cards; the overlay's card toggles it too.
+        QTest::mouseClick(m_window, Qt::LeftButton, Qt::NoModifier, centreOf("qrOverlayCard"));
+        QVERIFY(!shown("qrOverlay"));
+        QCOMPARE(m_state->pickerRuns, 0);
+        QCOMPARE(platform::clipboardText() == theLink, false);
+    }
+
+    void showQrSurvivesANewRun()
+    {
+        loadWithFakeState(Os::Linux);
+        m_state->setPhase(Phase::Done);
+        click("qrCard");
+        QVERIFY(shown("qrOverlay"));
+
+        m_state->setPhase(Phase::Processing);
+        QVERIFY(!shown("qrOverlay"));
+        QCOMPARE(pageValue("showQr").toBool(), true);
+
+        m_state->setPhase(Phase::Done, QStringLiteral("b.zip"), QStringLiteral("https://short.example/Next"));
+        QVERIFY(shown("qrOverlay"));
+        QCOMPARE(item("qrCode")->property("text").toString(), QStringLiteral("https://short.example/Next"));
+        QCOMPARE(text("qrLinkText"), QStringLiteral("https://short.example/Next"));
+    }
+
+    void qrCodeInTheFrameDecodesToTheLink_data()
+    {
+        QTest::addColumn<Os>("os");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("windows") << Os::Windows << QSize(720, 512);
+        QTest::newRow("linux") << Os::Linux << QSize(600, 900);
+    }
+
+    void qrCodeInTheFrameDecodesToTheLink()
+    {
+        QFETCH(Os, os);
+        QFETCH(QSize, size);
+        loadWithFakeState(os, size);
+        m_state->setPhase(Phase::Done, QStringLiteral("x.zip"),
+                          QStringLiteral("https://short.example/Zq9-long_path?id=42&v=%C3%A9"));
+        click("qrCard");
+        settle(400);
+        QCOMPARE(QQmlProperty(item("qrCode"), "Accessible.name", qmlContext(item("qrCode"))).read().toString(),
+                 QStringLiteral("qr code"));
+        QCOMPARE(decodeQrInWindow(), QStringLiteral("https://short.example/Zq9-long_path?id=42&v=%C3%A9"));
+    }
+
+    // ---------------------------------------------------------------------------------------
+    // Whole shares against the stand-in
+
+    void aDropSharesTheFilesInOrderAndEveryPhaseShows()
+    {
+        loadWithStandIn(Os::Linux);
+        const QString second = m_fixture->writeFile(QStringLiteral("second.txt"), "second file");
+        const QString first = m_fixture->writeFile(QStringLiteral("first.txt"), "first file");
+        QStringList phases;
+        connect(item("statusText"), SIGNAL(textChanged(QString)), this, SLOT(recordPhase()));
+        m_phases = &phases;
+
+        dropFiles({QUrl::fromLocalFile(second), QUrl::fromLocalFile(first)});
+        QCOMPARE(pageValue("isDragging").toBool(), false);
+        QTRY_COMPARE_WITH_TIMEOUT(emblemShown(), QStringLiteral("doneIcon"), 20000);
+        m_phases = nullptr;
+
+        QCOMPARE(phases, QStringList({"Processing.", "Uploading.", "Tap to share files."}));
+        const QStringList stored = m_fixture->server().storedPaths();
+        QCOMPARE(stored.size(), 1);
+        QVERIFY2(QFileInfo(stored.first()).fileName().startsWith(QStringLiteral("second_txt_")), qPrintable(stored.first()));
+        const QString link = text("linkText");
+        QVERIFY2(link.startsWith(QStringLiteral("http")), qPrintable(link));
+        QCOMPARE(text("fileNameText"), QFileInfo(stored.first()).fileName());
+
+        // The archive holds the files in the order they were dropped.
+        const QStringList parts = stored.first().split(QLatin1Char('/'));
+        const auto bytes = m_fixture->server().storedFile(parts[0], parts[1], parts.mid(2).join(QLatin1Char('/')));
+        QVERIFY(bytes);
+        QTemporaryDir folder;
+        QFile archive(QDir(folder.path()).filePath(QStringLiteral("shared.zip")));
+        QVERIFY(archive.open(QIODevice::WriteOnly));
+        archive.write(*bytes);
+        archive.close();
+        QCOMPARE(ArchiveReaders::checkWithUnzip(archive.fileName(), ArchiveReaders::entriesOf({second, first})),
+                 QStringList());
+
+        click("copyCard");
+        QCOMPARE(platform::clipboardText(), link);
+        QVERIFY(toastShowing());
+    }
+
+    void aDropDuringARunStartsASecondRun()
+    {
+        loadWithStandIn(Os::Windows);
+        StandInFault slow;
+        slow.delayMs = 1500;
+        slow.times = 1;
+        m_fixture->server().setFault(StandInServer::Service::GitHub, slow);
+        const QString a = m_fixture->writeFile(QStringLiteral("a.txt"), "a");
+        const QString b = m_fixture->writeFile(QStringLiteral("b.txt"), "b");
+
+        QObject *notifier = pageValue("shareState").value<QObject *>();
+        QSignalSpy finished(notifier, SIGNAL(notified()));
+
+        dropFiles({QUrl::fromLocalFile(a)});
+        QTRY_COMPARE_WITH_TIMEOUT(text("statusText"), QStringLiteral("Uploading."), 10000);
+        dropFiles({QUrl::fromLocalFile(b)});
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 2, 20000);
+        QCOMPARE(m_fixture->server().storedPaths().size(), 2);
+        QCOMPARE(emblemShown(), QStringLiteral("doneIcon"));
+        QStringList names;
+        for (const QString &path : m_fixture->server().storedPaths())
+            names << QFileInfo(path).fileName().left(6);
+        names.sort();
+        QCOMPARE(names, QStringList({"a_txt_", "b_txt_"}));
+    }
+
+    void aFailedShareEndsIdleWithAToastAndTheNextSucceeds()
+    {
+        loadWithStandIn(Os::Linux);
+        StandInFault refused;
+        refused.status = 403;
+        refused.message = QStringLiteral("Resource not accessible by integration");
+        m_fixture->server().setFault(StandInServer::Service::GitHub, refused);
+        const QString file = m_fixture->writeFile(QStringLiteral("notes.md"), "# notes");
+
+        dropFiles({QUrl::fromLocalFile(file)});
+        QTRY_VERIFY_WITH_TIMEOUT(toastShowing(), 20000);
+        const QString message = item("toastText")->property("text").toString();
+        QVERIFY2(message.startsWith(QStringLiteral("Sharing failed: ")), qPrintable(message));
+        QVERIFY2(message.size() > QStringLiteral("Sharing failed: ").size(), qPrintable(message));
+        QVERIFY(!message.contains(m_fixture->options().token));
+        QCOMPARE(item("toastIcon")->property("name").toString(), QStringLiteral("error"));
+        QCOMPARE(item("toastText")->property("lineCount").toInt(), 1);
+        // Idle again: the idle text, the logo, no progress.
+        QCOMPARE(text("statusText"), QStringLiteral("Tap to share files."));
+        QCOMPARE(emblemShown(), QStringLiteral("logo"));
+        QVERIFY(!shown("shareRow"));
+        settle(2400);
+        QVERIFY(!toastShowing());
+
+        m_fixture->server().clearFaults();
+        dropFiles({QUrl::fromLocalFile(file)});
+        QTRY_COMPARE_WITH_TIMEOUT(emblemShown(), QStringLiteral("doneIcon"), 20000);
+        QVERIFY(shown("linkRow"));
+        QVERIFY(!text("linkText").isEmpty());
+    }
+
+public slots:
+    //! Not a test: collects the bubble's texts while a share runs, as the next frame would show
+    //! them (a text replaced within the same turn of the event loop is never drawn).
+    void recordPhase()
+    {
+        QTimer::singleShot(0, this, [this] {
+            if (!m_phases)
+                return;
+            const QString now = text("statusText");
+            if (m_phases->isEmpty() || m_phases->constLast() != now)
+                *m_phases << now;
+        });
+    }
+
+private:
+    QStringList *m_phases = nullptr;
+};
+
+QTEST_MAIN(TestHomePage)
+#include "tst_home_page.moc"

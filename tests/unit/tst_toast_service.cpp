@@ -1,0 +1,74 @@
+// SPDX-License-Identifier: MIT
+#include <QTest>
+
+#include <memory>
+
+#include "platform/errors.h"
+#include "services/logger.h"
+#include "services/toast_overlay.h"
+#include "services/toast_service.h"
+
+namespace {
+
+//! An overlay that writes down what the service asks of it.
+class RecordingOverlay final : public QObject, public ToastOverlay
+{
+    Q_OBJECT
+    Q_INTERFACES(ToastOverlay)
+
+public:
+    void removeToast() override { calls << QStringLiteral("remove"); }
+    void showToast(const QString &icon, const QString &text) override { calls << icon + QLatin1Char('|') + text; }
+
+    QStringList calls;
+};
+
+} // namespace
+
+//! The toast service: bound once to the screen's layer, it replaces the toast on screen with each
+//! new one, and refuses to show anything while unbound.
+class TestToastService final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup() { Logger::reset(); }
+
+    void eachToastReplacesTheOneOnScreen()
+    {
+        ToastService service;
+        RecordingOverlay overlay;
+        service.init(&overlay);
+        service.showToast(QStringLiteral("check"));
+        service.showToast(QStringLiteral("other"));
+        QCOMPARE(overlay.calls, QStringList({"remove", "check|Link copied to clipboard.", "remove",
+                                             "other|Link copied to clipboard."}));
+    }
+
+    void aFailureIsOneLineWithoutSecrets()
+    {
+        Logger::addSecret(QStringLiteral("ghp_secretToken123"));
+        ToastService service;
+        RecordingOverlay overlay;
+        service.init(&overlay);
+        service.showFailureToast(QStringLiteral("error"), QStringLiteral("Bad credentials\n for ghp_secretToken123"));
+        QCOMPARE(overlay.calls.last(), QStringLiteral("error|Sharing failed: Bad credentials for [redacted]"));
+    }
+
+    void refusesToShowWhileUnbound()
+    {
+        ToastService service;
+        QVERIFY_THROWS_EXCEPTION(NotInitializedError, service.showToast(QStringLiteral("check")));
+
+        QObject notALayer;
+        QVERIFY_THROWS_EXCEPTION(ArgumentError, service.init(&notALayer));
+
+        auto overlay = std::make_unique<RecordingOverlay>();
+        service.init(overlay.get());
+        overlay.reset();
+        QVERIFY_THROWS_EXCEPTION(NotInitializedError, service.showToast(QStringLiteral("check")));
+    }
+};
+
+QTEST_MAIN(TestToastService)
+#include "tst_toast_service.moc"
