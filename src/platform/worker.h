@@ -15,19 +15,28 @@ namespace platform {
 //! Runs `fn` on the global thread pool and resumes the awaiting coroutine on its own thread with the
 //! result. Any exception `fn` throws arrives unchanged at the co_await (QtConcurrent on its own
 //! would turn anything not derived from QException into QUnhandledException).
+//!
+//! g++ 12 mishandles a temporary with a destructor (a lambda capturing a container, say) that lives
+//! across a suspension inside a co_await expression and corrupts the heap. So the job and its future
+//! are named locals here, and callers name theirs too:
+//!     auto job = [files] { ... };
+//!     auto work = platform::runInWorker(std::move(job));
+//!     auto result = co_await work;
 template <typename Fn>
 auto runInWorker(Fn fn) -> QCoro::Task<std::invoke_result_t<Fn>>
 {
     using R = std::invoke_result_t<Fn>;
     if constexpr (std::is_void_v<R>) {
-        std::exception_ptr failure = co_await QtConcurrent::run([fn = std::move(fn)]() mutable {
+        auto job = [fn = std::move(fn)]() mutable -> std::exception_ptr {
             try {
                 fn();
-                return std::exception_ptr{};
+                return {};
             } catch (...) {
                 return std::current_exception();
             }
-        });
+        };
+        QFuture<std::exception_ptr> future = QtConcurrent::run(std::move(job));
+        const std::exception_ptr failure = co_await future;
         if (failure)
             std::rethrow_exception(failure);
     } else {
@@ -36,15 +45,17 @@ auto runInWorker(Fn fn) -> QCoro::Task<std::invoke_result_t<Fn>>
             std::optional<R> value;
             std::exception_ptr failure;
         };
-        Outcome outcome = co_await QtConcurrent::run([fn = std::move(fn)]() mutable {
-            Outcome o;
+        auto job = [fn = std::move(fn)]() mutable {
+            Outcome outcome;
             try {
-                o.value.emplace(fn());
+                outcome.value.emplace(fn());
             } catch (...) {
-                o.failure = std::current_exception();
+                outcome.failure = std::current_exception();
             }
-            return o;
-        });
+            return outcome;
+        };
+        QFuture<Outcome> future = QtConcurrent::run(std::move(job));
+        Outcome outcome = co_await future;
         if (outcome.failure)
             std::rethrow_exception(outcome.failure);
         co_return std::move(*outcome.value);
