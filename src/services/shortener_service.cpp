@@ -61,9 +61,14 @@ QUrl shortenerBaseUrl()
 ShortenerService::ShortenerService() : ShortenerService([] { return std::chrono::system_clock::now(); }) {}
 
 ShortenerService::ShortenerService(Clock clock)
-    : m_baseUrl(shortenerBaseUrl()), m_client(std::make_unique<QNetworkAccessManager>()),
-      m_clock(std::move(clock))
+    : m_client(std::make_unique<QNetworkAccessManager>()), m_clock(std::move(clock))
 {
+    // A mistyped optional setting must not stop the uploads: each request reports it instead.
+    try {
+        m_baseUrl = shortenerBaseUrl();
+    } catch (const ArgumentError &error) {
+        m_baseUrlProblem = error.message();
+    }
 }
 
 ShortenerService::~ShortenerService() = default;
@@ -85,6 +90,8 @@ QCoro::Task<std::optional<QByteArray>> ShortenerService::post(QString path)
     QElapsedTimer stopwatch;
     stopwatch.start();
     try {
+        if (!m_baseUrlProblem.isEmpty())
+            throw ArgumentError(m_baseUrlProblem);
         const QUrl address = QUrl::fromEncoded(m_baseUrl.toEncoded() + path.toUtf8(), QUrl::StrictMode);
         if (!address.isValid())
             throw ArgumentError(QStringLiteral("The link shortener's address is not valid"));
@@ -152,6 +159,9 @@ std::optional<QString> ShortenerService::shortLinkFromReply(const QByteArray &bo
     if (!link.isString())
         throw ReplyError(QStringLiteral("The link shortener's reply could not be read: the link is not text"),
                          201);
+    // An empty link is no link: the upload then shares its download address instead of nothing.
+    if (link.toString().trimmed().isEmpty())
+        return std::nullopt;
     return link.toString();
 }
 

@@ -39,12 +39,14 @@ public:
     //! gives the body of a 201 reply, or nothing (logged) for any failure or other status.
     [[nodiscard]] QCoro::Task<std::optional<QByteArray>> post(QString path);
 
+    //! Empty when SHORTENER_BASE_URL is not a web address; every request then fails (logged).
     [[nodiscard]] const QUrl &baseUrl() const { return m_baseUrl; }
 
     //! How long a request may go without any byte moving before it is given up (60 s).
     void setTransferTimeout(std::chrono::milliseconds timeout) { m_transferTimeout = timeout; }
 
-    //! The short link in a 201 reply's body; nothing when "full_short_link" is missing or null.
+    //! The short link in a 201 reply's body; nothing when "full_short_link" is missing, null or
+    //! empty.
     //! A body that is not an object with a "result" object, or a link that is not text, is a
     //! ReplyError.
     [[nodiscard]] static std::optional<QString> shortLinkFromReply(const QByteArray &body);
@@ -55,6 +57,7 @@ public:
 
 private:
     QUrl m_baseUrl;
+    QString m_baseUrlProblem;
     std::unique_ptr<QNetworkAccessManager> m_client;
     Clock m_clock;
     std::chrono::milliseconds m_transferTimeout{60000};

@@ -9,12 +9,14 @@
 #include <QDir>
 #include <QFile>
 #include <QList>
+#include <QSignalSpy>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "fake_file_dialog.h"
 #include "platform/dotenv.h"
+#include "providers/file_notifier.h"
 #include "services/file_service.h"
 #include "services/github_service.h"
 #include "services/locator.h"
@@ -38,6 +40,19 @@ struct ShareOptions
     std::chrono::milliseconds transferTimeout{60000};
     //! Lines that replace the generated settings text entirely when not empty.
     std::optional<QString> settingsText;
+};
+
+//! Where one share, started the way the screen starts it, left the screen.
+struct ShareOutcome
+{
+    //! The notifier announced a finished run.
+    bool finished = false;
+    //! The reason the notifier announced for a failed run.
+    std::optional<QString> failure;
+    bool loading = false;
+    bool zipping = false;
+    std::optional<QString> link;
+    QString fileName;
 };
 
 //! Everything a share needs, pointed at an in-process stand-in: the settings, a fresh registry
@@ -142,6 +157,28 @@ public:
         return path;
     }
     [[nodiscard]] QString filesFolder() const { return m_files.path(); }
+
+    //! Drops `items` on a FileNotifier as the screen does and waits until it announces the end of
+    //! the run (or `timeoutMs` passes, leaving both `finished` and `failure` unset).
+    ShareOutcome shareThroughNotifier(const QList<QUrl> &items, int timeoutMs = 30000)
+    {
+        (void)files();
+        FileNotifier notifier;
+        QSignalSpy notified(&notifier, &FileNotifier::notified);
+        QSignalSpy failed(&notifier, &FileNotifier::failed);
+        notifier.getLinkFromDroppedFiles(items);
+        (void)QTest::qWaitFor([&] { return !notified.isEmpty() || !failed.isEmpty(); }, timeoutMs);
+        ShareOutcome outcome;
+        outcome.finished = !notified.isEmpty();
+        if (!failed.isEmpty())
+            outcome.failure = failed.first().first().toString();
+        outcome.loading = notifier.loading();
+        outcome.zipping = notifier.zipping();
+        if (notifier.hasLink())
+            outcome.link = notifier.link();
+        outcome.fileName = notifier.fileName();
+        return outcome;
+    }
 
     [[nodiscard]] const QList<DeveloperLogEntry> &entries() const { return m_entries; }
     void clearEntries() { m_entries.clear(); }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include <QSignalSpy>
 #include <QTest>
+#include <QUrlQuery>
 
 #include "../support/share_fixture.h"
 #include "providers/file_notifier.h"
@@ -89,6 +90,87 @@ private slots:
         QCOMPARE(fixture.messages(LogLevel::Error), QStringList{reason});
         QCOMPARE(fixture.entries().last().error, std::optional<QString>(reason));
         QVERIFY(!fixture.logged(fixture.options().token));
+    }
+
+    void endsEachStandInFaultInAKnownState_data()
+    {
+        QTest::addColumn<bool>("github");
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("ending");
+        QTest::addColumn<QString>("errorLine");
+
+        // ending: "short" or "long" (finished with that link), otherwise the start of the reason shown.
+        QTest::newRow("github status")
+            << true << "status=500"
+            << "GitHub refused the upload (500): Internal Server Error" << QString();
+        QTest::newRow("github delay") << true << "delay=200"
+                                      << "short" << QString();
+        QTest::newRow("github hang") << true << "hang=1"
+                                     << "GitHub did not answer for 300 ms; the upload was stopped."
+                                     << QString();
+        QTest::newRow("github malformed")
+            << true << "malformed=missing-download-url"
+            << "GitHub's reply to the upload could not be read (201): the file has no download address"
+            << QString();
+        QTest::newRow("github closed") << true << "close=1"
+                                       << "The upload to GitHub failed: " << QString();
+        QTest::newRow("github redirect")
+            << true << "redirect=http://127.0.0.1:1"
+            << "GitHub sent the upload to another address; it was not followed" << QString();
+        QTest::newRow("shortener status") << false << "status=500"
+                                          << "long"
+                                          << "Post Request Failed.";
+        QTest::newRow("shortener delay") << false << "delay=200"
+                                         << "short" << QString();
+        QTest::newRow("shortener hang") << false << "hang=1"
+                                        << "long"
+                                        << "Post Request Failed.";
+        QTest::newRow("shortener malformed") << false << "malformed=not-json"
+                                             << "long"
+                                             << "Short link unavailable; sharing the download address.";
+        QTest::newRow("shortener closed") << false << "close=1"
+                                          << "long"
+                                          << "Post Request Failed.";
+    }
+
+    void endsEachStandInFaultInAKnownState()
+    {
+        QFETCH(bool, github);
+        QFETCH(QString, fault);
+        QFETCH(QString, ending);
+        QFETCH(QString, errorLine);
+
+        ShareFixture::Options options;
+        options.transferTimeout = std::chrono::milliseconds(300);
+        ShareFixture fixture(options);
+        fixture.server().setFault(github ? StandInServer::Service::GitHub : StandInServer::Service::Shortener,
+                                  *StandInFault::fromQuery(QUrlQuery(fault), nullptr));
+        const QList<QUrl> drop{QUrl::fromLocalFile(fixture.writeFile("report.pdf", "%PDF-1.7"))};
+
+        const testing::ShareOutcome outcome = fixture.shareThroughNotifier(drop);
+        QCOMPARE(outcome.loading, false);
+        QCOMPARE(outcome.zipping, false);
+        QVERIFY(outcome.fileName.startsWith("report_pdf_"));
+        const QString origin = fixture.server().origin().toString();
+        if (ending == u"short" || ending == u"long") {
+            QVERIFY2(outcome.finished && !outcome.failure, qPrintable(outcome.failure.value_or("no end")));
+            QVERIFY(outcome.link->startsWith(
+                origin + (ending == u"short" ? "/s/" : "/raw/velmo-demo/shared-files/main/")));
+            QCOMPARE(fixture.messages(LogLevel::Error),
+                     errorLine.isEmpty() ? QStringList() : QStringList{errorLine});
+        } else {
+            QVERIFY(!outcome.finished);
+            QVERIFY2(outcome.failure && outcome.failure->startsWith(ending),
+                     qPrintable(outcome.failure.value_or("none")));
+            QCOMPARE(outcome.link, std::nullopt);
+            QCOMPARE(fixture.messages(LogLevel::Error), QStringList{*outcome.failure});
+        }
+        QVERIFY(!fixture.logged(fixture.options().token));
+
+        fixture.server().clearFaults();
+        const testing::ShareOutcome next = fixture.shareThroughNotifier(drop);
+        QVERIFY(next.finished);
+        QVERIFY(next.link->startsWith(origin + "/s/"));
     }
 };
 

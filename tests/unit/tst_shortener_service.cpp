@@ -174,6 +174,19 @@ private slots:
         QVERIFY(lines[0].startsWith("POST:: "));
     }
 
+    void reportsAMistypedAddressOnEachRequest()
+    {
+        ShareFixture fixture;
+        dotenv().loadFromText(fixture.settingsText().replace(fixture.server().shortenerBaseUrl().toString(),
+                                                             QStringLiteral("shrtco.de/v2")));
+        const auto outcome = runToEnd(fixture.shortener().getShortUrl("http://127.0.0.1:9/raw/a.zip"));
+        QVERIFY(!outcome->failure);
+        QCOMPARE(*outcome->value, std::nullopt);
+        QCOMPARE(fixture.messages(LogLevel::Error), QStringList{"Post Request Failed."});
+        QVERIFY(fixture.entries().last().error.value_or(QString()).contains("SHORTENER_BASE_URL"));
+        QVERIFY(fixture.server().requests().isEmpty());
+    }
+
     void failsOnAReplyOfTheWrongShape_data()
     {
         QTest::addColumn<QString>("fault");
