@@ -10,6 +10,7 @@
 #include <QQmlComponent>
 #include <QQmlProperty>
 #include <QQuickItem>
+#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -164,7 +165,7 @@ private:
         const QQuickItem *it = item(name);
         return it->mapToScene(QPointF(it->width() / 2, it->height() / 2)).toPoint();
     }
-    [[nodiscard]] QObject *toast() const { return item("toast"); }
+    [[nodiscard]] QQuickItem *toast() const { return item("toast"); }
     [[nodiscard]] bool toastShowing() const { return item("toastLayer")->property("showing").toBool(); }
     [[nodiscard]] double toastOpacity() const { return toast()->property("opacity").toDouble(); }
 
@@ -186,7 +187,12 @@ private:
         QCOMPARE(pageValue("isGlowing").toBool(), true);
     }
 
-    void click(const char *name) { QTest::mouseClick(m_window, Qt::LeftButton, Qt::NoModifier, centreOf(name)); }
+    //! Clicks the centre of an item as the next frame lays it out (rows place their children late).
+    void click(const char *name)
+    {
+        (void)m_window->grabWindow();
+        QTest::mouseClick(m_window, Qt::LeftButton, Qt::NoModifier, centreOf(name));
+    }
 
     void sendDrag(QEvent::Type type, const QList<QUrl> &urls, QPoint at)
     {
@@ -291,6 +297,7 @@ private slots:
                  QStringLiteral("Velmo - Open Source easy file sharing for everyone."));
         QCOMPARE(m_window->property("locale").value<QLocale>().name(), QStringLiteral("en_US"));
         QCOMPARE(bool(m_window->flags() & Qt::FramelessWindowHint), frameless);
+        QCOMPARE(QQuickStyle::name(), QStringLiteral("Material"));
         QCOMPARE(QQmlProperty(m_window, "Material.primary", qmlContext(m_window)).read().value<QColor>(),
                  QColor(0x67, 0x3a, 0xb7));
 
@@ -686,6 +693,20 @@ private slots:
         QCOMPARE(platform::clipboardText(), QStringLiteral("kept"));
         QVERIFY(!toastShowing());
         QVERIFY(logged(QStringLiteral("Please enter a string")));
+    }
+
+    void aLongFailureReasonIsCutToOneLine()
+    {
+        loadWithFakeState(Os::Windows);
+        emit m_state->failed(QStringLiteral("The server said: ") + QString(400, QLatin1Char('w')));
+        QVERIFY(toastShowing());
+        const QQuickItem *message = item("toastText");
+        QVERIFY(message->property("truncated").toBool());
+        QCOMPARE(message->property("lineCount").toInt(), 1);
+        QVERIFY(message->property("text").toString().startsWith(QStringLiteral("Sharing failed: The server said: ")));
+        // Wider than the copy toast (once laid out), still inside the window and centred.
+        QTRY_VERIFY2(toast()->width() > 250 && toast()->width() <= 720 - 32, qPrintable(QString::number(toast()->width())));
+        QCOMPARE(toast()->x() + toast()->width() / 2, 360.0);
     }
 
     void toastFadesInStaysFadesOutAndLeaves()
