@@ -35,8 +35,9 @@ std::optional<QrCodeView::Symbol> QrCodeView::encode(const QString &text)
     try {
         const QByteArray utf8 = text.toUtf8();
         // Level L stays L: encodeText would raise the level whenever the version has room for it.
-        const QrCode code = QrCode::encodeSegments(QrSegment::makeSegments(utf8.constData()), QrCode::Ecc::LOW,
-                                                   QrCode::MIN_VERSION, QrCode::MAX_VERSION, -1, false);
+        const QrCode code =
+            QrCode::encodeSegments(QrSegment::makeSegments(utf8.constData()), QrCode::Ecc::LOW,
+                                   QrCode::MIN_VERSION, QrCode::MAX_VERSION, -1, false);
         Symbol symbol;
         symbol.size = code.getSize();
         symbol.dark.resize(std::size_t(symbol.size) * std::size_t(symbol.size));
@@ -58,7 +59,9 @@ void QrCodeView::paintSymbol(QPainter &painter, QSizeF size, const Symbol &symbo
     const double module = side / symbol.size;
     // Module edges rounded to whole pixels and shared by neighbours: no hairline gaps between
     // modules, whatever the scale.
-    const auto edge = [&](int index) { return std::round(quietZone + index * module); };
+    const auto edge = [&](int index) {
+        return std::round(quietZone + index * module);
+    };
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setPen(Qt::NoPen);
@@ -72,7 +75,8 @@ void QrCodeView::paintSymbol(QPainter &painter, QSizeF size, const Symbol &symbo
             const int runStart = x;
             while (x < symbol.size && symbol.dark[std::size_t(y) * symbol.size + x])
                 ++x;
-            painter.fillRect(QRectF(QPointF(edge(runStart), edge(y)), QPointF(edge(x), edge(y + 1))), Qt::white);
+            painter.fillRect(QRectF(QPointF(edge(runStart), edge(y)), QPointF(edge(x), edge(y + 1))),
+                             Qt::white);
         }
     }
     painter.restore();

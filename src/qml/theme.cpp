@@ -21,19 +21,32 @@ struct TextRoleStyle
 TextRoleStyle styleOf(Theme::Role role)
 {
     switch (role) {
-    case Theme::Role::Headline1: return {93, QFont::Light, -1.5};
-    case Theme::Role::Headline2: return {58, QFont::Light, -0.5};
-    case Theme::Role::Headline3: return {46, QFont::Normal, std::nullopt};
-    case Theme::Role::Headline4: return {33, QFont::Normal, 0.25};
-    case Theme::Role::Headline5: return {23, QFont::Normal, std::nullopt};
-    case Theme::Role::Headline6: return {19, QFont::Medium, 0.15};
-    case Theme::Role::Subtitle1: return {15, QFont::Normal, 0.15};
-    case Theme::Role::Subtitle2: return {13, QFont::Medium, 0.1};
-    case Theme::Role::BodyText1: return {15, QFont::Normal, 0.5};
-    case Theme::Role::BodyText2: return {13, QFont::Normal, 0.25};
-    case Theme::Role::Button: return {13, QFont::Medium, 1.25};
-    case Theme::Role::Caption: return {12, QFont::Normal, 0.4};
-    case Theme::Role::Overline: return {10, QFont::Normal, 1.5};
+    case Theme::Role::Headline1:
+        return {93, QFont::Light, -1.5};
+    case Theme::Role::Headline2:
+        return {58, QFont::Light, -0.5};
+    case Theme::Role::Headline3:
+        return {46, QFont::Normal, std::nullopt};
+    case Theme::Role::Headline4:
+        return {33, QFont::Normal, 0.25};
+    case Theme::Role::Headline5:
+        return {23, QFont::Normal, std::nullopt};
+    case Theme::Role::Headline6:
+        return {19, QFont::Medium, 0.15};
+    case Theme::Role::Subtitle1:
+        return {15, QFont::Normal, 0.15};
+    case Theme::Role::Subtitle2:
+        return {13, QFont::Medium, 0.1};
+    case Theme::Role::BodyText1:
+        return {15, QFont::Normal, 0.5};
+    case Theme::Role::BodyText2:
+        return {13, QFont::Normal, 0.25};
+    case Theme::Role::Button:
+        return {13, QFont::Medium, 1.25};
+    case Theme::Role::Caption:
+        return {12, QFont::Normal, 0.4};
+    case Theme::Role::Overline:
+        return {10, QFont::Normal, 1.5};
     }
     return {13, QFont::Normal, 0.25};
 }
@@ -41,8 +54,9 @@ TextRoleStyle styleOf(Theme::Role role)
 bool loadFontsOnce()
 {
     static const char *const files[] = {
-        ":/fonts/Poppins_200ExtraLight.ttf", ":/fonts/Poppins_300Light.ttf", ":/fonts/Poppins_400Regular.ttf",
-        ":/fonts/Poppins_500Medium.ttf",     ":/fonts/Poppins_700Bold.ttf",  ":/fonts/MaterialIcons-Regular.ttf",
+        ":/fonts/Poppins_200ExtraLight.ttf", ":/fonts/Poppins_300Light.ttf",
+        ":/fonts/Poppins_400Regular.ttf",    ":/fonts/Poppins_500Medium.ttf",
+        ":/fonts/Poppins_700Bold.ttf",       ":/fonts/MaterialIcons-Regular.ttf",
     };
     bool all = true;
     for (const char *file : files) {

@@ -32,7 +32,8 @@ void ToastService::showFailureToast(const QString &icon, const QString &reason)
 void ToastService::show(const QString &icon, const QString &text)
 {
     if (!m_context || !m_toastOverlay)
-        throw NotInitializedError(QStringLiteral("The toast service was used before it was bound to the screen"));
+        throw NotInitializedError(
+            QStringLiteral("The toast service was used before it was bound to the screen"));
     m_toastOverlay->removeToast();
     m_toastOverlay->showToast(icon, text);
 }

@@ -52,7 +52,8 @@ int main(int argc, char **argv)
 
     platform::applyOsOverrideFromEnvironment();
     // The screen draws a share state set here; no request ever leaves the process.
-    dotenv().loadFromText(QStringLiteral("GITHUB_TOKEN=unused\nGITHUB_USERNAME=unused\nGITHUB_REPO_NAME=unused\n"));
+    dotenv().loadFromText(
+        QStringLiteral("GITHUB_TOKEN=unused\nGITHUB_USERNAME=unused\nGITHUB_REPO_NAME=unused\n"));
     setupLocator();
 
     testing::ManualAnimationDriver clock;
@@ -113,7 +114,8 @@ int main(int argc, char **argv)
             clock.advanceBy(1000);
         }
         QCoreApplication::processEvents();
-        const QString path = folder.filePath(QStringLiteral("%1-%2.png").arg(prefix, QLatin1String(shot.name)));
+        const QString path =
+            folder.filePath(QStringLiteral("%1-%2.png").arg(prefix, QLatin1String(shot.name)));
         if (!window->grabWindow().save(path)) {
             std::fprintf(stderr, "could not write %s\n", qPrintable(path));
             return 1;

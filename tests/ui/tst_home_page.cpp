@@ -105,7 +105,8 @@ private:
     //! The view with a share state the test sets by hand (no request leaves the process).
     void loadWithFakeState(Os os, QSize size = QSize(720, 512))
     {
-        dotenv().loadFromText(QStringLiteral("GITHUB_TOKEN=ghp_unused\nGITHUB_USERNAME=u\nGITHUB_REPO_NAME=r\n"));
+        dotenv().loadFromText(
+            QStringLiteral("GITHUB_TOKEN=ghp_unused\nGITHUB_USERNAME=u\nGITHUB_REPO_NAME=r\n"));
         setupLocator();
         load(os, size);
         if (QTest::currentTestFailed())
@@ -119,7 +120,8 @@ private:
     {
         m_fixture = std::make_unique<testing::ShareFixture>();
         locator().registerLazySingleton<ToastService>([] { return std::make_unique<ToastService>(); });
-        locator().registerLazySingleton<PreferencesService>([] { return std::make_unique<PreferencesService>(); });
+        locator().registerLazySingleton<PreferencesService>(
+            [] { return std::make_unique<PreferencesService>(); });
         (void)m_fixture->files();
         Logger::setDeveloperLogSink([this](const DeveloperLogEntry &entry) { m_entries << entry; });
         load(os, size);
@@ -218,11 +220,15 @@ private:
         sendDrag(QEvent::Drop, urls, at);
     }
 
-    [[nodiscard]] int tintAlpha() const { return item("dropTint")->property("color").value<QColor>().alpha(); }
+    [[nodiscard]] int tintAlpha() const
+    {
+        return item("dropTint")->property("color").value<QColor>().alpha();
+    }
 
     [[nodiscard]] QString idleText(Os os) const
     {
-        return os == Os::Linux ? QStringLiteral("Tap to share files.") : QStringLiteral("Drop files to start.");
+        return os == Os::Linux ? QStringLiteral("Tap to share files.")
+                               : QStringLiteral("Drop files to start.");
     }
 
     [[nodiscard]] bool logged(const QString &text) const
@@ -241,8 +247,9 @@ private:
             return QStringLiteral("<frame not written>");
         QProcess zbar;
         // White modules on a darker ground: the scanner must look for light-on-dark codes too.
-        zbar.start(QStringLiteral("zbarimg"), {QStringLiteral("--quiet"), QStringLiteral("--raw"), QStringLiteral("--nodbus"),
-                                               QStringLiteral("-Stest-inverted"), path});
+        zbar.start(QStringLiteral("zbarimg"),
+                   {QStringLiteral("--quiet"), QStringLiteral("--raw"), QStringLiteral("--nodbus"),
+                    QStringLiteral("-Stest-inverted"), path});
         zbar.waitForFinished(30000);
         return QString::fromUtf8(zbar.readAllStandardOutput()).trimmed();
     }
@@ -350,7 +357,8 @@ private slots:
         QFETCH(QString, face);
         loadWithFakeState(Os::Linux);
         QQmlComponent reader(m_engine.get());
-        reader.setData("import QtQuick\nimport Velmo\nQtObject { property font value: Theme." + role + " }", QUrl());
+        reader.setData("import QtQuick\nimport Velmo\nQtObject { property font value: Theme." + role + " }",
+                       QUrl());
         std::unique_ptr<QObject> object(reader.create());
         QVERIFY2(object, qPrintable(reader.errorString()));
         const QFont font = object->property("value").value<QFont>();
@@ -358,7 +366,8 @@ private slots:
         QCOMPARE(font.pixelSize(), size);
         QCOMPARE(int(font.weight()), weight);
         // QFont keeps spacing in 1/64 px steps.
-        QVERIFY2(std::abs(font.letterSpacing() - spacing) <= 1.0 / 64, qPrintable(QString::number(font.letterSpacing())));
+        QVERIFY2(std::abs(font.letterSpacing() - spacing) <= 1.0 / 64,
+                 qPrintable(QString::number(font.letterSpacing())));
         QCOMPARE(font.style(), QFont::StyleNormal);
         QCOMPARE(QFontInfo(font).styleName(), face);
     }
@@ -369,7 +378,8 @@ private slots:
         // The screen's state asks first, then the notifier pulls in the share flow.
         const QStringList order = locator().constructionOrder();
         QVERIFY2(order.size() >= 3, qPrintable(order.join(", ")));
-        QCOMPARE(order.mid(0, 2), QStringList({QStringLiteral("ToastService"), QStringLiteral("PreferencesService")}));
+        QCOMPARE(order.mid(0, 2),
+                 QStringList({QStringLiteral("ToastService"), QStringLiteral("PreferencesService")}));
         QVERIFY(order.contains(QStringLiteral("FileService")));
         // Started, not awaited: the store arrives on a later turn of the event loop.
         QTRY_VERIFY(locator().get<PreferencesService>().preferences() != nullptr);
@@ -391,15 +401,19 @@ private slots:
             const char *platform = os == Os::Linux ? "linux" : "windows";
             const QString idle = os == Os::Linux ? "Tap to share files." : "Drop files to start.";
             const QString notice = QStringLiteral("notice");
-            QTest::addRow("%s idle", platform) << os << "idle" << idle << 220.0 << "logo" << QStringList{notice};
+            QTest::addRow("%s idle", platform)
+                << os << "idle" << idle << 220.0 << "logo" << QStringList{notice};
             QTest::addRow("%s processing", platform)
-                << os << "processing" << "Processing." << 160.0 << "logo" << QStringList{"progressBar", notice};
+                << os << "processing"
+                << "Processing." << 160.0 << "logo" << QStringList{"progressBar", notice};
             QTest::addRow("%s uploading", platform)
-                << os << "uploading" << "Uploading." << 160.0 << "logo" << QStringList{"fileChip", notice};
+                << os << "uploading"
+                << "Uploading." << 160.0 << "logo" << QStringList{"fileChip", notice};
             QTest::addRow("%s done", platform)
                 << os << "done" << idle << 220.0 << "doneIcon" << QStringList{"linkRow", notice};
             QTest::addRow("%s drag-over uploading", platform)
-                << os << "drag-over" << "Uploading." << 160.0 << "dropIcon" << QStringList{"fileChip", notice};
+                << os << "drag-over"
+                << "Uploading." << 160.0 << "dropIcon" << QStringList{"fileChip", notice};
             QTest::addRow("%s hover done", platform)
                 << os << "hover" << idle << 220.0 << "dropIcon" << QStringList{"linkRow", notice};
             QTest::addRow("%s qr shown", platform)
@@ -448,8 +462,10 @@ private slots:
         }
         if (rows.contains("linkRow"))
             QCOMPARE(text("linkText"), theLink);
-        QCOMPARE(text("notice"),
-                 QStringLiteral("Files are uploaded to your GitHub repository. Anyone with the link can download them."));
+        QCOMPARE(
+            text("notice"),
+            QStringLiteral(
+                "Files are uploaded to your GitHub repository. Anyone with the link can download them."));
         QCOMPARE(item("notice")->property("font").value<QFont>().pixelSize(), os == Os::Linux ? 12 : 10);
     }
 
@@ -464,14 +480,14 @@ private slots:
         QTest::addColumn<double>("rowWidth");
         QTest::addColumn<double>("s");
         QTest::addColumn<double>("q");
-        QTest::newRow("linux 720") << Os::Linux << QSize(720, 512) << 288.0 << 150.0 << 450.0 << 423.529 << 288.0
-                                   << 576.0 << 504.0;
+        QTest::newRow("linux 720") << Os::Linux << QSize(720, 512) << 288.0 << 150.0 << 450.0 << 423.529
+                                   << 288.0 << 576.0 << 504.0;
         QTest::newRow("linux 1000") << Os::Linux << QSize(1000, 700) << 400.0 << 208.333 << 625.0 << 588.235
                                     << 400.0 << 800.0 << 700.0;
-        QTest::newRow("windows 720") << Os::Windows << QSize(720, 512) << 150.0 << 150.0 << 240.0 << 225.0 << 180.0
-                                     << 300.0 << 276.923;
-        QTest::newRow("windows 1000") << Os::Windows << QSize(1000, 700) << 208.333 << 208.333 << 333.333 << 312.5
-                                      << 250.0 << 416.667 << 384.615;
+        QTest::newRow("windows 720") << Os::Windows << QSize(720, 512) << 150.0 << 150.0 << 240.0 << 225.0
+                                     << 180.0 << 300.0 << 276.923;
+        QTest::newRow("windows 1000") << Os::Windows << QSize(1000, 700) << 208.333 << 208.333 << 333.333
+                                      << 312.5 << 250.0 << 416.667 << 384.615;
     }
 
     void sizesFollowTheWindow()
@@ -541,7 +557,8 @@ private slots:
             settle(16);
             const double t = pageValue("t").toDouble();
             const double value = pageValue("animationValue").toDouble();
-            QVERIFY2(near(value, 0.4 + 0.6 * easeOut(t), 0.003), qPrintable(QStringLiteral("t %1 value %2").arg(t).arg(value)));
+            QVERIFY2(near(value, 0.4 + 0.6 * easeOut(t), 0.003),
+                     qPrintable(QStringLiteral("t %1 value %2").arg(t).arg(value)));
             const bool nowGlowing = pageValue("isGlowing").toBool();
             if (t < lastT)
                 restarts << m_clock.elapsed();
@@ -579,7 +596,9 @@ private slots:
         settle(1200);
         QCOMPARE(item("statusBubble")->width(), 160.0);
 
-        const auto margin = [&] { return 512 - 2 * item("statusBubble")->y() - 55; };
+        const auto margin = [&] {
+            return 512 - 2 * item("statusBubble")->y() - 55;
+        };
         QVERIFY(near(margin(), 450));
         m_page->setProperty("t", 0.8);
         settle(300);
@@ -669,7 +688,8 @@ private slots:
         // A second copy a second later: the first toast goes at once, the new one gets its own 2 s.
         settle(1000);
         QCOMPARE(toastOpacity(), 1.0);
-        m_state->setPhase(Phase::Done, QStringLiteral("x.zip"), QStringLiteral("https://short.example/Second"));
+        m_state->setPhase(Phase::Done, QStringLiteral("x.zip"),
+                          QStringLiteral("https://short.example/Second"));
         click("copyCard");
         QCOMPARE(platform::clipboardText(), QStringLiteral("https://short.example/Second"));
         QCOMPARE(toastOpacity(), 0.0);
@@ -703,9 +723,11 @@ private slots:
         const QQuickItem *message = item("toastText");
         QVERIFY(message->property("truncated").toBool());
         QCOMPARE(message->property("lineCount").toInt(), 1);
-        QVERIFY(message->property("text").toString().startsWith(QStringLiteral("Sharing failed: The server said: ")));
+        QVERIFY(message->property("text").toString().startsWith(
+            QStringLiteral("Sharing failed: The server said: ")));
         // Wider than the copy toast (once laid out), still inside the window and centred.
-        QTRY_VERIFY2(toast()->width() > 250 && toast()->width() <= 720 - 32, qPrintable(QString::number(toast()->width())));
+        QTRY_VERIFY2(toast()->width() > 250 && toast()->width() <= 720 - 32,
+                     qPrintable(QString::number(toast()->width())));
         QCOMPARE(toast()->x() + toast()->width() / 2, 360.0);
     }
 
@@ -720,7 +742,8 @@ private slots:
         QCOMPARE(item("toastPill")->property("color").value<QColor>().rgba(), 0x8A000000u);
 
         settle(176);
-        QVERIFY2(near(toastOpacity(), easeIn(176 / 350.0), 0.02), qPrintable(QString::number(toastOpacity())));
+        QVERIFY2(near(toastOpacity(), easeIn(176 / 350.0), 0.02),
+                 qPrintable(QString::number(toastOpacity())));
         settle(176);
         QCOMPARE(toastOpacity(), 1.0);
         // Resized while shown: still centred on the current width.
@@ -731,7 +754,8 @@ private slots:
         QCOMPARE(toastOpacity(), 1.0);
         // Fading out: the ease-in curve run backwards.
         settle(176);
-        QVERIFY2(near(toastOpacity(), easeIn(1 - 176 / 350.0), 0.03), qPrintable(QString::number(toastOpacity())));
+        QVERIFY2(near(toastOpacity(), easeIn(1 - 176 / 350.0), 0.03),
+                 qPrintable(QString::number(toastOpacity())));
         settle(180);
         QCOMPARE(toastOpacity(), 0.0);
         QVERIFY(toastShowing());
@@ -795,8 +819,9 @@ private slots:
                           QStringLiteral("https://short.example/Zq9-long_path?id=42&v=%C3%A9"));
         click("qrCard");
         settle(400);
-        QCOMPARE(QQmlProperty(item("qrCode"), "Accessible.name", qmlContext(item("qrCode"))).read().toString(),
-                 QStringLiteral("qr code"));
+        QCOMPARE(
+            QQmlProperty(item("qrCode"), "Accessible.name", qmlContext(item("qrCode"))).read().toString(),
+            QStringLiteral("qr code"));
         QCOMPARE(decodeQrInWindow(), QStringLiteral("https://short.example/Zq9-long_path?id=42&v=%C3%A9"));
     }
 
@@ -820,22 +845,25 @@ private slots:
         QCOMPARE(phases, QStringList({"Processing.", "Uploading.", "Tap to share files."}));
         const QStringList stored = m_fixture->server().storedPaths();
         QCOMPARE(stored.size(), 1);
-        QVERIFY2(QFileInfo(stored.first()).fileName().startsWith(QStringLiteral("second_txt_")), qPrintable(stored.first()));
+        QVERIFY2(QFileInfo(stored.first()).fileName().startsWith(QStringLiteral("second_txt_")),
+                 qPrintable(stored.first()));
         const QString link = text("linkText");
         QVERIFY2(link.startsWith(QStringLiteral("http")), qPrintable(link));
         QCOMPARE(text("fileNameText"), QFileInfo(stored.first()).fileName());
 
         // The archive holds the files in the order they were dropped.
         const QStringList parts = stored.first().split(QLatin1Char('/'));
-        const auto bytes = m_fixture->server().storedFile(parts[0], parts[1], parts.mid(2).join(QLatin1Char('/')));
+        const auto bytes =
+            m_fixture->server().storedFile(parts[0], parts[1], parts.mid(2).join(QLatin1Char('/')));
         QVERIFY(bytes);
         QTemporaryDir folder;
         QFile archive(QDir(folder.path()).filePath(QStringLiteral("shared.zip")));
         QVERIFY(archive.open(QIODevice::WriteOnly));
         archive.write(*bytes);
         archive.close();
-        QCOMPARE(ArchiveReaders::checkWithUnzip(archive.fileName(), ArchiveReaders::entriesOf({second, first})),
-                 QStringList());
+        QCOMPARE(
+            ArchiveReaders::checkWithUnzip(archive.fileName(), ArchiveReaders::entriesOf({second, first})),
+            QStringList());
 
         click("copyCard");
         QCOMPARE(platform::clipboardText(), link);

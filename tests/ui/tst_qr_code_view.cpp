@@ -10,7 +10,9 @@ namespace {
 //! The error correction level written in the symbol's format information: 1 = L, 0 = M, 3 = Q, 2 = H.
 int formatLevel(const QrCodeView::Symbol &symbol)
 {
-    const auto dark = [&](int x, int y) { return symbol.dark[std::size_t(y) * symbol.size + x]; };
+    const auto dark = [&](int x, int y) {
+        return symbol.dark[std::size_t(y) * symbol.size + x];
+    };
     int bits = 0;
     for (int i = 0; i <= 5; ++i)
         bits |= int(dark(8, i)) << i;
@@ -38,7 +40,8 @@ private slots:
         // Byte mode holds 17 bytes in version 1 at level L, 32 in version 2.
         QTest::newRow("17 bytes: version 1") << QString(17, QLatin1Char('x')) << 21;
         QTest::newRow("18 bytes: version 2") << QString(18, QLatin1Char('x')) << 25;
-        QTest::newRow("a short link: version 2, room for level M") << QStringLiteral("https://tinyurl.ex/ab12") << 25;
+        QTest::newRow("a short link: version 2, room for level M")
+            << QStringLiteral("https://tinyurl.ex/ab12") << 25;
         QTest::newRow("empty text") << QString() << 21;
     }
 
@@ -66,7 +69,9 @@ private slots:
             QrCodeView::paintSymbol(painter, QSizeF(side, side), *symbol);
         }
         const double module = (side - 20) / symbol->size;
-        const auto centre = [&](int index) { return int(10 + (index + 0.5) * module); };
+        const auto centre = [&](int index) {
+            return int(10 + (index + 0.5) * module);
+        };
         for (int y = 0; y < symbol->size; ++y) {
             for (int x = 0; x < symbol->size; ++x) {
                 const bool dark = symbol->dark[std::size_t(y) * symbol->size + x];
@@ -84,7 +89,8 @@ private slots:
         }
         // The quiet zone stays clear.
         for (int i = 0; i < pixels; ++i) {
-            for (const QPoint p : {QPoint(i, 9), QPoint(9, i), QPoint(i, pixels - 10), QPoint(pixels - 10, i)})
+            for (const QPoint p :
+                 {QPoint(i, 9), QPoint(9, i), QPoint(i, pixels - 10), QPoint(pixels - 10, i)})
                 QCOMPARE(qAlpha(image.pixel(p)), 0);
         }
     }

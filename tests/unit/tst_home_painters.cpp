@@ -28,7 +28,9 @@ bool nearColour(QRgb actual, QRgb expected, int tolerance)
 
 QRgb mix(QRgb from, QRgb to, double t)
 {
-    const auto lerp = [t](int a, int b) { return int(std::lround(a + (b - a) * t)); };
+    const auto lerp = [t](int a, int b) {
+        return int(std::lround(a + (b - a) * t));
+    };
     return qRgb(lerp(qRed(from), qRed(to)), lerp(qGreen(from), qGreen(to)), lerp(qBlue(from), qBlue(to)));
 }
 
@@ -78,7 +80,8 @@ private slots:
         const int centreAlpha = qAlpha(image.pixel(c, c));
         QVERIFY2(std::abs(centreAlpha - 128 * (1 - std::exp(-50.0 * 50 / (2 * sigma * sigma)))) <= 6,
                  qPrintable(QString::number(centreAlpha)));
-        QVERIFY2(std::abs(qAlpha(image.pixel(c + 50, c)) - 128 * 0.45) <= 10, qPrintable(QString::number(qAlpha(image.pixel(c + 50, c)))));
+        QVERIFY2(std::abs(qAlpha(image.pixel(c + 50, c)) - 128 * 0.45) <= 10,
+                 qPrintable(QString::number(qAlpha(image.pixel(c + 50, c)))));
         // Round, fading outwards, gone at the canvas edge.
         QVERIFY(std::abs(qAlpha(image.pixel(c + 60, c)) - qAlpha(image.pixel(c, c + 60))) <= 1);
         int previous = 256;

@@ -18,7 +18,10 @@ class RecordingOverlay final : public QObject, public ToastOverlay
 
 public:
     void removeToast() override { calls << QStringLiteral("remove"); }
-    void showToast(const QString &icon, const QString &text) override { calls << icon + QLatin1Char('|') + text; }
+    void showToast(const QString &icon, const QString &text) override
+    {
+        calls << icon + QLatin1Char('|') + text;
+    }
 
     QStringList calls;
 };
@@ -51,8 +54,10 @@ private slots:
         ToastService service;
         RecordingOverlay overlay;
         service.init(&overlay);
-        service.showFailureToast(QStringLiteral("error"), QStringLiteral("Bad credentials\n for ghp_secretToken123"));
-        QCOMPARE(overlay.calls.last(), QStringLiteral("error|Sharing failed: Bad credentials for [redacted]"));
+        service.showFailureToast(QStringLiteral("error"),
+                                 QStringLiteral("Bad credentials\n for ghp_secretToken123"));
+        QCOMPARE(overlay.calls.last(),
+                 QStringLiteral("error|Sharing failed: Bad credentials for [redacted]"));
     }
 
     void refusesToShowWhileUnbound()
