@@ -1,0 +1,164 @@
+// SPDX-License-Identifier: MIT
+// One whole share as a person sees it, headless: the real start-up offscreen with the settings in
+// the configuration folder (XDG_CONFIG_HOME, pointing at a stand-in), the files dropped on the
+// window, and the clock stopped at the first presented frame that shows the link.
+//
+//     velmo_bench_share FILE...
+//
+// Prints one JSON line: share_ms (drop to link on screen), the longest gap between two presented
+// frames while the share ran, the frames presented, and the process's peak resident memory.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <exception>
+#include <vector>
+
+#include <sys/resource.h>
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTimer>
+#include <QUrl>
+
+#include "app.h"
+#include "providers/file_notifier.h"
+#include "services/locator.h"
+#include "velmo_application.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double msBetween(Clock::time_point from, Clock::time_point to)
+{
+    return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+double peakRssMiB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) / 1024.0;
+}
+
+QQuickItem *findItem(QQuickItem *root, const QString &name)
+{
+    if (root->objectName() == name)
+        return root;
+    for (QQuickItem *child : root->childItems()) {
+        if (QQuickItem *found = findItem(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+// How long the screen idles after its first frame before the drop, so start-up work is over.
+constexpr int settleMs = 800;
+constexpr int timeoutMs = 10 * 60 * 1000;
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: velmo_bench_share FILE...\n");
+        return 2;
+    }
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
+        qputenv("QT_QUICK_BACKEND", "software");
+
+    QList<QUrl> drop;
+    for (int i = 1; i < argc; ++i)
+        drop << QUrl::fromLocalFile(QFileInfo(QString::fromLocal8Bit(argv[i])).absoluteFilePath());
+
+    try {
+        loadSettings();
+    } catch (const std::exception &error) {
+        std::fprintf(stderr, "velmo_bench_share: %s\n", error.what());
+        return 1;
+    }
+    VelmoApplication app(argc, argv);
+    VelmoView view;
+    try {
+        view = startView();
+    } catch (const std::exception &error) {
+        std::fprintf(stderr, "velmo_bench_share: %s\n", error.what());
+        return 1;
+    }
+    QQuickWindow *window = view.window;
+    QQuickItem *page = findItem(window->contentItem(), QStringLiteral("homePage"));
+    QQuickItem *linkRow = findItem(window->contentItem(), QStringLiteral("linkRow"));
+    QQuickItem *linkText = findItem(window->contentItem(), QStringLiteral("linkText"));
+    auto *notifier = page ? qobject_cast<FileNotifier *>(page->property("shareState").value<QObject *>()) : nullptr;
+    if (!linkRow || !linkText || !notifier) {
+        std::fprintf(stderr, "velmo_bench_share: the home screen has no link row or share state\n");
+        return 1;
+    }
+
+    std::vector<Clock::time_point> frames;
+    frames.reserve(1 << 16);
+    bool dropped = false;
+    Clock::time_point droppedAt;
+    int code = 0;
+
+    auto finish = [&](Clock::time_point shownAt) {
+        // The frames of the share: the last one before the drop up to the one showing the link.
+        const auto first = std::lower_bound(frames.begin(), frames.end(), droppedAt);
+        auto from = first == frames.begin() ? first : first - 1;
+        double longestGap = 0;
+        for (auto it = from; it + 1 != frames.end(); ++it)
+            longestGap = std::max(longestGap, msBetween(*it, *(it + 1)));
+        longestGap = std::max(longestGap, msBetween(*(frames.end() - 1), shownAt));
+        std::printf("{\"share_ms\": %.3f, \"max_frame_gap_ms\": %.3f, \"frames\": %lld, "
+                    "\"peak_rss_mib\": %.1f, \"link\": \"%s\"}\n",
+                    msBetween(droppedAt, shownAt), longestGap, static_cast<long long>(frames.end() - first),
+                    peakRssMiB(), qPrintable(notifier->link()));
+        std::fflush(stdout);
+        QCoreApplication::exit(code);
+    };
+
+    QObject::connect(
+        window, &QQuickWindow::frameSwapped, window,
+        [&] {
+            const Clock::time_point now = Clock::now();
+            frames.push_back(now);
+            if (frames.size() == 1) {
+                QTimer::singleShot(settleMs, window, [&] {
+                    QMimeData mime;
+                    mime.setUrls(drop);
+                    const QPoint at(window->width() / 2, window->height() / 2);
+                    dropped = true;
+                    droppedAt = Clock::now();
+                    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+                    QCoreApplication::sendEvent(window, &enter);
+                    QDropEvent dropEvent(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+                    QCoreApplication::sendEvent(window, &dropEvent);
+                });
+            }
+            // The scene graph synchronised this frame with the items as they are now: a link
+            // visible here was on the frame just presented.
+            if (dropped && linkRow->isVisible() && !linkText->property("text").toString().isEmpty())
+                finish(now);
+        },
+        Qt::DirectConnection);
+    QObject::connect(notifier, &FileNotifier::failed, window, [&](const QString &reason) {
+        std::fprintf(stderr, "velmo_bench_share: the share failed: %s\n", qPrintable(reason));
+        QCoreApplication::exit(1);
+    });
+    QTimer::singleShot(timeoutMs, window, [] {
+        std::fprintf(stderr, "velmo_bench_share: no link after %d s\n", timeoutMs / 1000);
+        QCoreApplication::exit(1);
+    });
+
+    const int result = VelmoApplication::exec();
+    view = {};
+    locator().reset();
+    return result;
+}
