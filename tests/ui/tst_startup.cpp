@@ -127,8 +127,12 @@ private slots:
         QTRY_VERIFY(view.window->isExposed());
         QTest::qWait(100);
         QCOMPARE(timingLines(), 1);
-        // The plain view asks for no service.
-        QVERIFY(locator().constructionOrder().isEmpty());
+        // Start-up itself builds nothing: every service comes into being when the screen first asks,
+        // the screen's own services first, then the share flow with what it pulls in (each records
+        // itself once its constructor has finished, so dependencies come before their users).
+        QCOMPARE(locator().constructionOrder(),
+                 QStringList({"ToastService", "PreferencesService", "ShortenerService", "RandomService",
+                              "GithubService", "ZipService", "FileService"}));
         // The token is a secret from here on.
         QCOMPARE(Logger::redacted("key " + token), QStringLiteral("key [redacted]"));
     }
