@@ -1,0 +1,106 @@
+// SPDX-License-Identifier: MIT
+#include "fuzz_inputs.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <optional>
+#include <set>
+
+#include "platform/dotenv.h"
+#include "services/github_service.h"
+#include "services/network_errors.h"
+#include "services/shortener_service.h"
+
+namespace {
+
+QString unexpected(const std::exception &error)
+{
+    return QStringLiteral("unexpected exception: ") + QString::fromUtf8(error.what());
+}
+
+} // namespace
+
+QString FuzzInputs::dotEnvText(const QByteArray &input)
+{
+    try {
+        const QString text = QString::fromUtf8(input);
+        const DotEnv::Entries entries = DotEnv::parse(text);
+        std::set<QString> keys;
+        for (const auto &[key, value] : entries) {
+            if (key.isEmpty())
+                return QStringLiteral("an empty key");
+            if (key != key.trimmed())
+                return QStringLiteral("a key with surrounding white space: \"%1\"").arg(key);
+            if (key.contains(u'='))
+                return QStringLiteral("a key holding \"=\": \"%1\"").arg(key);
+            if (!keys.insert(key).second)
+                return QStringLiteral("the key \"%1\" twice").arg(key);
+        }
+        // A file saved with Windows line ends must give the same settings.
+        QString crlf = text;
+        crlf.replace(u'\n', QStringLiteral("\r\n"));
+        if (DotEnv::parse(crlf) != entries)
+            return QStringLiteral("carriage returns at line ends changed the entries");
+    } catch (const std::exception &error) {
+        return unexpected(error);
+    }
+    return {};
+}
+
+QString FuzzInputs::githubReply(const QByteArray &input)
+{
+    const qsizetype firstBreak = input.indexOf('\n');
+    const qsizetype secondBreak = firstBreak < 0 ? -1 : input.indexOf('\n', firstBreak + 1);
+    const int status = input.left(firstBreak < 0 ? input.size() : firstBreak).trimmed().toInt();
+    const QByteArray retryAfter =
+        firstBreak < 0 ? QByteArray()
+                       : input.mid(firstBreak + 1, secondBreak < 0 ? -1 : secondBreak - firstBreak - 1);
+    const QByteArray body = secondBreak < 0 ? QByteArray() : input.mid(secondBreak + 1);
+    try {
+        const QString url = GithubService::downloadUrlFromReply(status, body, retryAfter);
+        if (status != 200 && status != 201)
+            return QStringLiteral("a download address from a reply with status %1").arg(status);
+        if (url.isEmpty())
+            return QStringLiteral("an empty download address");
+    } catch (const ReplyError &error) {
+        if (error.status() != status)
+            return QStringLiteral("a ReplyError with status %1 for a reply with status %2")
+                .arg(error.status())
+                .arg(status);
+        if (!error.message().startsWith(u"GitHub"))
+            return QStringLiteral("an unreadable failure: %1").arg(error.message());
+    } catch (const std::exception &error) {
+        return unexpected(error);
+    }
+    return {};
+}
+
+QString FuzzInputs::shortenerReply(const QByteArray &input)
+{
+    try {
+        const std::optional<QString> link = ShortenerService::shortLinkFromReply(input);
+        // An empty link would end a successful upload with nothing to share.
+        if (link && link->trimmed().isEmpty())
+            return QStringLiteral("an empty short link");
+    } catch (const ReplyError &error) {
+        if (error.status() != 201)
+            return QStringLiteral("a ReplyError with status %1 for a 201 reply").arg(error.status());
+        if (!error.message().startsWith(u"The link shortener"))
+            return QStringLiteral("an unreadable failure: %1").arg(error.message());
+    } catch (const std::exception &error) {
+        return unexpected(error);
+    }
+    return {};
+}
+
+int FuzzInputs::runForFuzzer(QString (*check)(const QByteArray &), const std::uint8_t *data, std::size_t size)
+{
+    const QByteArray input = QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size));
+    const QString problem = check(input);
+    if (!problem.isEmpty()) {
+        std::fprintf(stderr, "finding: %s\n", problem.toUtf8().constData());
+        std::abort();
+    }
+    return 0;
+}
