@@ -17,6 +17,8 @@
 
 #include <libdeflate.h>
 
+#include "services/deflate_stream.h"
+
 #ifdef Q_OS_UNIX
 #include <cerrno>
 #include <cstring>
@@ -117,12 +119,23 @@ struct Input
     std::uint64_t size = 0;
 };
 
+// One piece of one file: the whole file, or for a large file a stretch of it.
+struct Piece
+{
+    size_t input = 0;
+    std::uint64_t offset = 0;
+    std::uint64_t length = 0;
+    bool first = true;
+    bool last = true;
+};
+
 struct Compressed
 {
+    // The piece's content stays until it is written: its CRC-32 is taken there, in file order.
+    std::unique_ptr<std::uint8_t[]> content;
+    std::uint64_t size = 0;
     std::unique_ptr<std::uint8_t[]> data;
     std::uint64_t compressedSize = 0;
-    std::uint64_t size = 0;
-    std::uint32_t crc = 0;
     std::uint32_t mode = 0;
 };
 
@@ -213,16 +226,21 @@ std::uint32_t modeOf(const QFile &file)
 #endif
 }
 
-Compressed compressFile(const Input &input)
+Compressed compressPiece(const Input &input, const Piece &piece)
 {
     QFile file(input.path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         failToRead(input.path, file.errorString());
     Compressed out;
-    out.mode = modeOf(file);
+    if (piece.first)
+        out.mode = modeOf(file);
+    const bool whole = piece.first && piece.last;
+    if (!whole && piece.offset > 0 && !file.seek(qint64(piece.offset)))
+        failToRead(input.path, file.errorString());
 
-    // One buffer of the file's size at opening; a file that shrinks meanwhile gives what is left.
-    const std::uint64_t expected = std::uint64_t(std::max<qint64>(file.size(), 0));
+    // A whole file: one buffer of its size at opening. A piece: the stretch planned when the files
+    // were checked. A file that shrinks meanwhile gives what is left.
+    const std::uint64_t expected = whole ? std::uint64_t(std::max<qint64>(file.size(), 0)) : piece.length;
     std::unique_ptr<std::uint8_t[]> content(new std::uint8_t[std::max<std::uint64_t>(expected, 1)]);
     std::uint64_t got = 0;
     while (got < expected) {
@@ -234,21 +252,44 @@ Compressed compressFile(const Input &input)
         got += std::uint64_t(n);
     }
     out.size = got;
-    out.crc = libdeflate_crc32(0, content.get(), size_t(got));
 
     libdeflate_compressor *compressor = threadCompressor();
     const size_t bound = libdeflate_deflate_compress_bound(compressor, size_t(got));
-    out.data.reset(new std::uint8_t[bound]);
+    out.data.reset(new std::uint8_t[bound + deflate_stream::joinSlack]);
     out.compressedSize =
         libdeflate_deflate_compress(compressor, content.get(), size_t(got), out.data.get(), bound);
     if (out.compressedSize == 0)
         throw std::runtime_error("libdeflate could not compress within its own bound");
+    // Every piece but the last is followed by the next one's stream.
+    if (!piece.last)
+        out.compressedSize = deflate_stream::makeJoinable(out.data.get(), size_t(out.compressedSize));
+    out.content = std::move(content);
     return out;
 }
 
-// Shared by the thread that writes and the helpers that compress ahead of it. Entries are claimed in
-// order; the memory held by claimed but unwritten entries is bounded by the budget, except that
-// one entry is always allowed so a single large file still goes through.
+// Large files become several pieces; the plan depends on the sizes and the chunk size only, never
+// on the threads, so an archive's bytes do not either.
+std::vector<Piece> planPieces(const std::vector<Input> &inputs, std::uint64_t chunkSize)
+{
+    std::vector<Piece> pieces;
+    pieces.reserve(inputs.size());
+    for (size_t i = 0; i < inputs.size(); ++i) {
+        const std::uint64_t size = inputs[i].size;
+        if (chunkSize == 0 || size <= chunkSize) {
+            pieces.push_back(Piece{i, 0, size, true, true});
+            continue;
+        }
+        for (std::uint64_t offset = 0; offset < size; offset += chunkSize) {
+            const std::uint64_t length = std::min(chunkSize, size - offset);
+            pieces.push_back(Piece{i, offset, length, offset == 0, offset + length == size});
+        }
+    }
+    return pieces;
+}
+
+// Shared by the thread that writes and the helpers that compress ahead of it. Pieces are claimed in
+// order; the memory held by claimed but unwritten pieces is bounded by the budget, except that one
+// piece is always allowed so a single large piece still goes through.
 struct Pipeline
 {
     struct Slot
@@ -258,17 +299,18 @@ struct Pipeline
         std::exception_ptr failure;
     };
 
-    Pipeline(std::vector<Input> inputs_, std::int64_t budget_)
-        : inputs(std::move(inputs_)), ready(inputs.size()), costs(inputs.size()), budget(budget_)
+    Pipeline(std::vector<Input> inputs_, std::uint64_t chunkSize, std::int64_t budget_)
+        : inputs(std::move(inputs_)), pieces(planPieces(inputs, chunkSize)), ready(pieces.size()),
+          costs(pieces.size()), budget(budget_)
     {
-        // The file's content plus room for its compressed form.
-        for (size_t i = 0; i < inputs.size(); ++i)
-            costs[i] = std::int64_t(inputs[i].size) + std::int64_t(deflateBound(inputs[i].size));
+        // The piece's content plus room for its compressed form.
+        for (size_t i = 0; i < pieces.size(); ++i)
+            costs[i] = std::int64_t(pieces[i].length) + std::int64_t(deflateBound(pieces[i].length));
     }
 
     bool canClaim() const
     {
-        return next < inputs.size() && !aborted && (held == 0 || held + costs[next] <= budget);
+        return next < pieces.size() && !aborted && (held == 0 || held + costs[next] <= budget);
     }
     size_t claim()
     {
@@ -280,7 +322,7 @@ struct Pipeline
     {
         Slot slot;
         try {
-            slot.result = compressFile(inputs[i]);
+            slot.result = compressPiece(inputs[pieces[i].input], pieces[i]);
         } catch (...) {
             slot.failure = std::current_exception();
         }
@@ -301,8 +343,8 @@ struct Pipeline
         std::unique_lock lock(mutex);
         ++runningHelpers;
         for (;;) {
-            changed.wait(lock, [this] { return canClaim() || aborted || next >= inputs.size(); });
-            if (aborted || next >= inputs.size())
+            changed.wait(lock, [this] { return canClaim() || aborted || next >= pieces.size(); });
+            if (aborted || next >= pieces.size())
                 break;
             const size_t i = claim();
             lock.unlock();
@@ -313,7 +355,7 @@ struct Pipeline
         changed.notify_all();
     }
 
-    // Waits for entry `i`, compressing entries itself meanwhile when the budget allows, so the
+    // Waits for piece `i`, compressing pieces itself meanwhile when the budget allows, so the
     // archive is finished even when no helper thread ever gets to run.
     Slot take(size_t i)
     {
@@ -340,6 +382,7 @@ struct Pipeline
     }
 
     const std::vector<Input> inputs;
+    const std::vector<Piece> pieces;
     std::vector<Slot> ready;
     std::vector<std::int64_t> costs;
     const std::int64_t budget;
@@ -415,6 +458,14 @@ public:
         write(bytes.constData(), std::uint64_t(bytes.size()));
     }
 
+    // Overwrites bytes written earlier, at `offset`; writing goes on at the end afterwards.
+    void patch(std::uint64_t offset, const QByteArray &bytes)
+    {
+        if (!m_file.seek(qint64(offset)) || m_file.write(bytes) != bytes.size() ||
+            !m_file.seek(qint64(m_position)))
+            fail(m_file.errorString());
+    }
+
     void close()
     {
         if (!m_file.flush())
@@ -470,57 +521,81 @@ QByteArray ZipArchiveBuilder::entryName(const QString &path)
 void ZipArchiveBuilder::build(const QString &archivePath, const QStringList &files) const
 {
     const ZipLimits &limits = m_options.limits;
-    auto pipeline = std::make_shared<Pipeline>(checkInputs(files, limits), m_options.memoryBudget);
+    auto pipeline =
+        std::make_shared<Pipeline>(checkInputs(files, limits), m_options.chunkSize, m_options.memoryBudget);
     const size_t count = pipeline->inputs.size();
+    const size_t pieceCount = pipeline->pieces.size();
 
     ArchiveFile archive(archivePath);
     const DosStamp stamp = dosStamp(m_options.clock());
 
     const int threads = m_options.threads > 0 ? m_options.threads : QThread::idealThreadCount();
-    const int helpers = int(std::min<size_t>(size_t(std::max(threads, 1) - 1), count - 1));
+    const int helpers = int(std::min<size_t>(size_t(std::max(threads, 1) - 1), pieceCount - 1));
     for (int h = 0; h < helpers; ++h)
         compressionPool().start([pipeline] { pipeline->help(); });
 
     std::vector<CentralEntry> central;
     central.reserve(count);
     Output header;
+    CentralEntry entry;
+    std::uint32_t crc = 0;
     try {
-        for (size_t i = 0; i < count; ++i) {
-            Pipeline::Slot slot = pipeline->take(i);
+        for (size_t k = 0; k < pieceCount; ++k) {
+            Pipeline::Slot slot = pipeline->take(k);
             if (slot.failure)
                 std::rethrow_exception(slot.failure);
-            const Input &input = pipeline->inputs[i];
+            const Piece &piece = pipeline->pieces[k];
+            const Input &input = pipeline->inputs[piece.input];
             Compressed &c = slot.result;
+            if (piece.first) {
+                checkFits(archive.position(), limits, input.path);
+                entry.name = input.name;
+                entry.flags = isAscii(input.name) ? std::uint16_t(0) : utf8NameFlag;
+                entry.mode = c.mode;
+                entry.offset = archive.position();
+                crc = 0;
+            }
+            crc = libdeflate_crc32(crc, c.content.get(), size_t(c.size));
+            entry.size += c.size;
+            entry.compressedSize += c.compressedSize;
             // A file that grew after the check could still push a field past 32 bits.
-            checkFits(c.size, limits, input.path);
-            checkFits(c.compressedSize, limits, input.path);
-            checkFits(archive.position(), limits, input.path);
+            checkFits(entry.size, limits, input.path);
+            checkFits(entry.compressedSize, limits, input.path);
 
-            CentralEntry entry{input.name,
-                               isAscii(input.name) ? std::uint16_t(0) : utf8NameFlag,
-                               c.crc,
-                               c.compressedSize,
-                               c.size,
-                               c.mode,
-                               archive.position()};
-            header.clear();
-            header.add32(localHeaderSignature);
-            header.add16(versionNeeded);
-            header.add16(entry.flags);
-            header.add16(methodDeflate);
-            header.add16(stamp.time);
-            header.add16(stamp.date);
-            header.add32(entry.crc);
-            header.add32(std::uint32_t(entry.compressedSize));
-            header.add32(std::uint32_t(entry.size));
-            header.add16(std::uint16_t(entry.name.size()));
-            header.add16(0);
-            header.add(entry.name);
-            archive.write(header.bytes());
+            if (piece.first) {
+                // A file of several pieces gets its CRC-32 and sizes once its last piece is written.
+                const bool known = piece.last;
+                header.clear();
+                header.add32(localHeaderSignature);
+                header.add16(versionNeeded);
+                header.add16(entry.flags);
+                header.add16(methodDeflate);
+                header.add16(stamp.time);
+                header.add16(stamp.date);
+                header.add32(known ? crc : 0);
+                header.add32(known ? std::uint32_t(entry.compressedSize) : 0);
+                header.add32(known ? std::uint32_t(entry.size) : 0);
+                header.add16(std::uint16_t(entry.name.size()));
+                header.add16(0);
+                header.add(entry.name);
+                archive.write(header.bytes());
+            }
             archive.write(c.data.get(), c.compressedSize);
-            c.data.reset();
-            pipeline->release(i);
-            central.push_back(std::move(entry));
+            c = Compressed();
+            pipeline->release(k);
+
+            if (piece.last) {
+                entry.crc = crc;
+                if (!piece.first) {
+                    header.clear();
+                    header.add32(entry.crc);
+                    header.add32(std::uint32_t(entry.compressedSize));
+                    header.add32(std::uint32_t(entry.size));
+                    archive.patch(entry.offset + 14, header.bytes());
+                }
+                central.push_back(std::move(entry));
+                entry = CentralEntry();
+            }
         }
     } catch (...) {
         pipeline->stop();

@@ -38,14 +38,19 @@ struct ZipBuildOptions
     };
     //! Threads that compress entries of one archive; 0 means one per core.
     int threads = 0;
-    //! Bytes of input and compressed output held at once, beyond the one entry always allowed.
-    std::int64_t memoryBudget = std::int64_t(192) << 20;
+    //! Bytes of input and compressed output held at once, beyond the one piece always allowed.
+    std::int64_t memoryBudget = std::int64_t(64) << 20;
+    //! A file larger than this is read and compressed in pieces of this size, on several threads,
+    //! joined into one Deflate stream: a large file then costs a few pieces of memory, not its size
+    //! twice over, and no longer leaves the other cores idle. Smaller files are one piece; 0 never
+    //! splits a file.
+    std::uint64_t chunkSize = std::uint64_t(2) << 20;
 };
 
 //! Writes one ZIP archive from a list of files, blocking the calling thread: each file becomes one
 //! raw-Deflate entry named after its base name, in the list's order, all with one time stamp. The
-//! entries are compressed on several threads and written in order. Needs no registry, so tests and
-//! benchmarks drive it directly.
+//! entries, and the pieces of large files, are compressed on several threads and written in order.
+//! Needs no registry, so tests and benchmarks drive it directly.
 class ZipArchiveBuilder final
 {
 public:

@@ -599,6 +599,71 @@ private slots:
         QCOMPARE(readAll(build(files, parallel)), expected);
     }
 
+    void joinsThePiecesOfALargeFileIntoOneEntry()
+    {
+        // Pieces of 64 KiB: stretches of text, random bytes and zeros of odd lengths make the
+        // pieces' streams end at every bit of a byte, in stored and in compressed blocks.
+        std::mt19937_64 rng(31);
+        QByteArray large;
+        while (large.size() < 5 * 1024 * 1024) {
+            const int length = int(1000 + rng() % 150000);
+            switch (rng() % 3) {
+            case 0:
+                large += text(length);
+                break;
+            case 1:
+                large += randomBytes(length, rng());
+                break;
+            default:
+                large += QByteArray(length, '\0');
+                break;
+            }
+        }
+        const QStringList files{write(QStringLiteral("small.txt"), text(1000)),
+                                write(QStringLiteral("large.bin"), large),
+                                write(QStringLiteral("exact.bin"), randomBytes(3 * 65536, 5)),
+                                write(QStringLiteral("after.txt"), text(70000))};
+        const QDateTime moment(QDate(2024, 5, 6), QTime(7, 8, 10));
+        ZipBuildOptions pieces = fixedClock(moment);
+        pieces.chunkSize = 65536;
+        pieces.threads = 1;
+        const QByteArray serial = readAll(build(files, pieces));
+        pieces.threads = 3;
+        pieces.memoryBudget = 300000;
+        const QString archive = build(files, pieces);
+        QCOMPARE(readAll(archive), serial);
+
+        const QList<ExpectedEntry> expected = ArchiveReaders::entriesOf(files);
+        QStringList problems = ArchiveReaders::checkWithPython(archive, expected);
+        problems += ArchiveReaders::checkWithUnzip(archive, expected);
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));
+
+        // The CRC-32 and sizes written into each local header once its last piece was known
+        // agree with the central directory, and the entries lie back to back.
+        const Bytes b{serial};
+        const qsizetype end = serial.size() - 22;
+        qsizetype central = qsizetype(b.u32(end + 16));
+        qsizetype local = 0;
+        for (int i = 0; i < files.size(); ++i) {
+            QCOMPARE(b.u32(central), 0x02014B50u);
+            QCOMPARE(qsizetype(b.u32(central + 42)), local);
+            QCOMPARE(b.u32(local + 14), b.u32(central + 16));
+            QCOMPARE(b.u32(local + 18), b.u32(central + 20));
+            QCOMPARE(b.u32(local + 22), b.u32(central + 24));
+            QCOMPARE(qsizetype(b.u32(local + 22)), QFileInfo(files[i]).size());
+            local += 30 + b.u16(local + 26) + qsizetype(b.u32(local + 18));
+            central += 46 + b.u16(central + 28);
+        }
+        QCOMPARE(local, qsizetype(b.u32(end + 16)));
+
+        // A file no larger than a piece is compressed exactly as when files are never split.
+        const QStringList onePiece{files.first(), write(QStringLiteral("edge.bin"), text(65536))};
+        ZipBuildOptions whole = fixedClock(moment);
+        whole.chunkSize = 0;
+        const QByteArray unsplit = readAll(build(onePiece, whole));
+        QCOMPARE(readAll(build(onePiece, pieces)), unsplit);
+    }
+
     void buildsTwoArchivesAtOnce()
     {
         const Files first{{"one/a.bin", randomBytes(3 << 20, 21)}, {"one/b.txt", text(200000)}};
