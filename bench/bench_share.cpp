@@ -96,12 +96,15 @@ int main(int argc, char **argv)
     QQuickItem *page = findItem(window->contentItem(), QStringLiteral("homePage"));
     QQuickItem *linkRow = findItem(window->contentItem(), QStringLiteral("linkRow"));
     QQuickItem *linkText = findItem(window->contentItem(), QStringLiteral("linkText"));
-    auto *notifier = page ? qobject_cast<FileNotifier *>(page->property("shareState").value<QObject *>()) : nullptr;
+    auto *notifier =
+        page ? qobject_cast<FileNotifier *>(page->property("shareState").value<QObject *>()) : nullptr;
     if (!linkRow || !linkText || !notifier) {
         std::fprintf(stderr, "velmo_bench_share: the home screen has no link row or share state\n");
         return 1;
     }
 
+    // VELMO_BENCH_TRACE=1: every gap above 30 ms on standard error, with the phase it ended in.
+    const bool trace = qEnvironmentVariableIntValue("VELMO_BENCH_TRACE") != 0;
     std::vector<Clock::time_point> frames;
     frames.reserve(1 << 16);
     bool dropped = false;
@@ -128,6 +131,13 @@ int main(int argc, char **argv)
         window, &QQuickWindow::frameSwapped, window,
         [&] {
             const Clock::time_point now = Clock::now();
+            if (trace && dropped && !frames.empty() && msBetween(frames.back(), now) > 30) {
+                std::fprintf(stderr, "gap %.1f ms ending at %.1f ms (%s)\n", msBetween(frames.back(), now),
+                             msBetween(droppedAt, now),
+                             notifier->zipping()   ? "zipping"
+                             : notifier->loading() ? "uploading"
+                                                   : "idle");
+            }
             frames.push_back(now);
             if (frames.size() == 1) {
                 QTimer::singleShot(settleMs, window, [&] {

@@ -39,8 +39,9 @@ int main(int argc, char **argv)
         view.window, &QQuickWindow::frameSwapped, view.window,
         [] {
             const auto now = std::chrono::steady_clock::now().time_since_epoch();
-            std::printf("first_frame_ns=%lld\n",
-                        static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
+            std::printf(
+                "first_frame_ns=%lld\n",
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
             std::fflush(stdout);
             // Only the moment matters; tearing the program down is no part of starting it.
             std::_Exit(0);
