@@ -13,7 +13,7 @@ using testing::ShareFixture;
 
 namespace {
 
-const QByteArray kArchiveBytes("PK\x03\x04 pretend archive \x00\x01\x02\xfe\xff", 28);
+const QByteArray kArchiveBytes("PK\x03\x04 pretend archive \x00\x01\x02\xfe\xff", 26);
 
 //! The first folder name the fixture's random source draws.
 QString firstFolder(std::uint64_t seed)

@@ -74,7 +74,7 @@ private slots:
 
     void storesUnderTheDecodedPathAndServesItBack()
     {
-        const QByteArray bytes("PK\x03\x04 binary\x00\xff", 15);
+        const QByteArray bytes("PK\x03\x04 binary\x00\xff", 13);
         const HttpResult created = put("Fold3r/my%20report%20%231%3F%25%26%C3%A9.zip", putBody(bytes));
         QCOMPARE(created.status, 201);
         const QJsonObject content = jsonOf(created).value("content").toObject();
