@@ -1,0 +1,240 @@
+// SPDX-License-Identifier: MIT
+#include <QTest>
+#include <QUrlQuery>
+
+#include "../support/share_fixture.h"
+
+using testing::ShareFixture;
+using testing::ShareOutcome;
+
+namespace {
+
+enum class Side
+{
+    GitHub,
+    Shortener,
+};
+
+//! How the share ends for the user.
+enum class Ending
+{
+    ShortLink,       //!< the short link is shown
+    DownloadAddress, //!< the long download address is shown instead
+    Failure,         //!< the idle look and the failure toast with the reason
+};
+
+// The progress lines, with their times and addresses left out.
+const QStringList kZipLines{"Started Zipping Files", "Finished Zipping Files"};
+const QStringList kShortenerAsked = kZipLines + QStringList{"POST::"};
+const QStringList kShortenerAnswered = kShortenerAsked + QStringList{"Last request took", "Request :"};
+
+const int kSmallFile = 0;
+// Big enough that a connection dropped as the request starts to arrive cuts the body short.
+const int kLargeFile = 4 << 20;
+
+QString progressLine(const QString &message)
+{
+    for (const char *prefix : {"POST::", "Last request took", "Request :"}) {
+        if (message.startsWith(QLatin1String(prefix)))
+            return QString::fromLatin1(prefix);
+    }
+    return message;
+}
+
+//! A reason the user is shown, where a trailing "*" stands for the words of the network layer.
+bool matches(const QString &actual, const QString &pattern)
+{
+    return pattern.endsWith(u'*') ? actual.startsWith(pattern.chopped(1)) : actual == pattern;
+}
+
+QByteArray randomBytes(int size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    std::uint32_t state = 0x9e3779b9u;
+    for (char &byte : bytes) {
+        state = state * 1664525u + 1013904223u;
+        byte = char(state >> 24);
+    }
+    return bytes;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Side)
+Q_DECLARE_METATYPE(Ending)
+
+//! Every way the two web services can fail a share, one row each, driven through the stand-in's
+//! switches and started as the screen starts a share: what the share state shows afterwards, the
+//! reason the user is told, the log lines, and that the next share succeeds. The test process is
+//! the program here, so a row that crashed it would end the whole run.
+class TestFaultMatrix final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void everyFaultEndsWellAndTheNextShareSucceeds_data()
+    {
+        QTest::addColumn<Side>("side");
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("serverToken");
+        QTest::addColumn<int>("fileBytes");
+        QTest::addColumn<Ending>("ending");
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<QStringList>("errorLines");
+        QTest::addColumn<QStringList>("progressLines");
+
+        const auto gitHubRefuses = [](const char *name, const QString &fault, const QString &reason,
+                                      const QString &serverToken = QString(), int fileBytes = kSmallFile) {
+            QTest::newRow(name) << Side::GitHub << fault << serverToken << fileBytes << Ending::Failure
+                                << reason << QStringList() << kZipLines;
+        };
+        const auto shortenerFails = [](const char *name, const QString &fault, const QStringList &errorLines,
+                                       const QStringList &progressLines) {
+            QTest::newRow(name) << Side::Shortener << fault << QString() << kSmallFile << Ending::DownloadAddress
+                                << QString() << errorLines << progressLines;
+        };
+
+        QTest::newRow("no fault") << Side::GitHub << QString() << QString() << kSmallFile << Ending::ShortLink
+                                  << QString() << QStringList() << kShortenerAnswered;
+
+        gitHubRefuses("github 400", "status=400&message=Problems parsing JSON",
+                      "GitHub refused the upload (400): Problems parsing JSON");
+        gitHubRefuses("github 401", QString(), "GitHub refused the upload (401): Bad credentials",
+                      "a-token-the-stand-in-wants");
+        gitHubRefuses("github 403", "status=403&message=Resource not accessible by personal access token",
+                      "GitHub refused the upload (403): Resource not accessible by personal access token");
+        gitHubRefuses("github 403 rate limit", "status=403&rate-limit=1",
+                      "GitHub refused the upload (403): API rate limit exceeded for 127.0.0.1.");
+        gitHubRefuses("github 404", "status=404&message=Not Found", "GitHub refused the upload (404): Not Found");
+        gitHubRefuses("github 409", "status=409&message=is at 3d2e1f but expected 9a8b7c",
+                      "GitHub refused the upload (409): is at 3d2e1f but expected 9a8b7c");
+        gitHubRefuses("github 422", "status=422&message=Invalid request.\n\n\"sha\" wasn't supplied.",
+                      "GitHub refused the upload (422): Invalid request.\n\n\"sha\" wasn't supplied.");
+        gitHubRefuses("github 429 retry-after", "status=429&retry-after=30",
+                      "GitHub refused the upload (429): Too Many Requests (try again in 30 seconds)");
+        gitHubRefuses("github 500", "status=500", "GitHub refused the upload (500): Internal Server Error");
+        gitHubRefuses("github 502 html", "status=502&body=<html><h1>502 Bad Gateway</h1></html>",
+                      "GitHub refused the upload (502)");
+        gitHubRefuses("github not JSON", "malformed=not-json",
+                      "GitHub's reply to the upload could not be read (201): it is not JSON");
+        gitHubRefuses("github JSON list", "malformed=json-list",
+                      "GitHub's reply to the upload could not be read (201): it is not a JSON object");
+        gitHubRefuses("github content not an object", "malformed=content-wrong-type",
+                      "GitHub's reply to the upload could not be read (201): it names no created file");
+        gitHubRefuses("github no download_url", "malformed=missing-download-url",
+                      "GitHub's reply to the upload could not be read (201): the file has no download address");
+        gitHubRefuses("github closed mid-upload", "close=1", "The upload to GitHub failed: *", QString(),
+                      kLargeFile);
+        gitHubRefuses("github never answers", "hang=1",
+                      "GitHub did not answer for 300 ms; the upload was stopped.");
+
+        shortenerFails("shortener 200", "status=200", {"Post Request Failed. :: 200"}, kShortenerAnswered);
+        shortenerFails("shortener 400", "status=400",
+                       {"Post Request Failed. :: The link shortener refused the request (400)"}, kShortenerAsked);
+        shortenerFails("shortener 500", "status=500",
+                       {"Post Request Failed. :: The link shortener refused the request (500)"}, kShortenerAsked);
+        shortenerFails("shortener 201 not JSON", "malformed=not-json",
+                       {"Short link unavailable; sharing the download address. :: The link shortener's reply "
+                        "could not be read: it is not JSON"},
+                       kShortenerAnswered);
+        shortenerFails("shortener 201 without result", "malformed=no-result",
+                       {"Short link unavailable; sharing the download address. :: The link shortener's reply "
+                        "could not be read: it has no \"result\""},
+                       kShortenerAnswered);
+        shortenerFails("shortener 201 empty link", "status=201&body={\"result\":{\"full_short_link\":\"\"}}",
+                       {}, kShortenerAnswered);
+        shortenerFails("shortener never answers", "hang=1",
+                       {"Post Request Failed. :: The link shortener did not answer for 300 ms; the request was "
+                        "stopped."},
+                       kShortenerAsked);
+    }
+
+    void everyFaultEndsWellAndTheNextShareSucceeds()
+    {
+        QFETCH(Side, side);
+        QFETCH(QString, fault);
+        QFETCH(QString, serverToken);
+        QFETCH(int, fileBytes);
+        QFETCH(Ending, ending);
+        QFETCH(QString, reason);
+        QFETCH(QStringList, errorLines);
+        QFETCH(QStringList, progressLines);
+
+        ShareFixture::Options options;
+        // The inactivity limit is 60 s in use; a short one lets a silent server be met quickly.
+        options.transferTimeout = std::chrono::milliseconds(300);
+        ShareFixture fixture(options);
+        StandInServer &server = fixture.server();
+        if (!serverToken.isEmpty())
+            server.setToken(serverToken);
+        if (!fault.isEmpty()) {
+            QString problem;
+            const std::optional<StandInFault> switched = StandInFault::fromQuery(QUrlQuery(fault), &problem);
+            QVERIFY2(switched, qPrintable(problem));
+            server.setFault(side == Side::GitHub ? StandInServer::Service::GitHub
+                                                 : StandInServer::Service::Shortener,
+                            *switched);
+        }
+        const QList<QUrl> drop{QUrl::fromLocalFile(
+            fixture.writeFile("report.pdf", fileBytes == kSmallFile ? QByteArray("%PDF-1.7 a report")
+                                                                    : randomBytes(fileBytes)))};
+
+        const ShareOutcome outcome = fixture.shareThroughNotifier(drop);
+
+        // The share state: nothing left busy, the archive's name kept.
+        QCOMPARE(outcome.loading, false);
+        QCOMPARE(outcome.zipping, false);
+        QVERIFY2(outcome.fileName.startsWith("report_pdf_") && outcome.fileName.endsWith(".zip"),
+                 qPrintable(outcome.fileName));
+
+        // What the user sees.
+        const QString origin = server.origin().toString();
+        switch (ending) {
+        case Ending::Failure:
+            QVERIFY2(!outcome.finished, "a failed share was announced as finished");
+            QVERIFY2(outcome.failure && matches(*outcome.failure, reason),
+                     qPrintable(outcome.failure.value_or("no failure announced")));
+            QCOMPARE(outcome.link, std::nullopt);
+            errorLines = {*outcome.failure + " :: " + *outcome.failure};
+            break;
+        case Ending::ShortLink:
+        case Ending::DownloadAddress: {
+            QVERIFY2(outcome.finished && !outcome.failure, qPrintable(outcome.failure.value_or("no end")));
+            QVERIFY(outcome.link);
+            if (ending == Ending::ShortLink) {
+                QVERIFY2(outcome.link->startsWith(origin + "/s/"), qPrintable(*outcome.link));
+            } else {
+                QCOMPARE(server.storedPaths().size(), 1);
+                const QString folder = server.storedPaths().first().section(u'/', 2, 2);
+                QCOMPARE(*outcome.link,
+                         origin + "/raw/velmo-demo/shared-files/main/" + folder + u'/' + outcome.fileName);
+            }
+            break;
+        }
+        }
+
+        // The log: every failure once at error level, the progress lines in order.
+        QStringList errors;
+        QStringList progress;
+        for (const DeveloperLogEntry &entry : fixture.entries()) {
+            if (entry.level == LogLevel::Error)
+                errors << entry.message + " :: " + entry.error.value_or("null");
+            else if (entry.level == LogLevel::Debug)
+                progress << progressLine(entry.message);
+        }
+        QCOMPARE(errors, errorLines);
+        QCOMPARE(progress, progressLines);
+
+        // The program goes on: the same files share again once the service behaves.
+        server.clearFaults();
+        server.setToken(fixture.options().token);
+        const ShareOutcome next = fixture.shareThroughNotifier(drop);
+        QVERIFY2(next.finished && !next.failure, qPrintable(next.failure.value_or("no end")));
+        QVERIFY2(next.link && next.link->startsWith(origin + "/s/"), qPrintable(next.link.value_or("none")));
+        QCOMPARE(next.loading, false);
+        QCOMPARE(next.zipping, false);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFaultMatrix)
+#include "tst_fault_matrix.moc"
