@@ -1,8 +1,13 @@
 // SPDX-License-Identifier: MIT
+#include <utility>
+
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QUrlQuery>
 
 #include "../support/share_fixture.h"
+#include "platform/os.h"
 
 using testing::ShareFixture;
 using testing::ShareOutcome;
@@ -27,6 +32,11 @@ enum class Ending
 const QStringList kZipLines{"Started Zipping Files", "Finished Zipping Files"};
 const QStringList kShortenerAsked = kZipLines + QStringList{"POST::"};
 const QStringList kShortenerAnswered = kShortenerAsked + QStringList{"Last request took", "Request :"};
+
+// Recognisable wherever it might leak: a log line, the daily file, a reason, a request elsewhere.
+const QString kCanaryToken = QStringLiteral("ghp_SECRET_canary_4f1d9a7c2e6b8053");
+// Stands for the origin of a second stand-in that the first one redirects the upload to.
+const QString kElsewhere = QStringLiteral("ELSEWHERE");
 
 const int kSmallFile = 0;
 // Big enough that a connection dropped as the request starts to arrive cuts the body short.
@@ -58,6 +68,19 @@ QByteArray randomBytes(int size)
     return bytes;
 }
 
+//! The logger's one-second file writes, held until the test lets them run.
+struct HeldLogWrites
+{
+    QList<LoggerSeams::Task> tasks;
+
+    void runAll()
+    {
+        const QList<LoggerSeams::Task> due = std::exchange(tasks, {});
+        for (const LoggerSeams::Task &task : due)
+            task();
+    }
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(Side)
@@ -66,12 +89,17 @@ Q_DECLARE_METATYPE(Ending)
 //! Every way the two web services can fail a share, one row each, driven through the stand-in's
 //! switches and started as the screen starts a share: what the share state shows afterwards, the
 //! reason the user is told, the log lines, and that the next share succeeds. The test process is
-//! the program here, so a row that crashed it would end the whole run.
+//! the program here, so a row that crashed it would end the whole run. Every row runs with a
+//! recognisable token and the daily log file of Windows, and the token must show up nowhere: not
+//! in a developer log entry, a daily log record or a reason, nor at another origin.
 class TestFaultMatrix final : public QObject
 {
     Q_OBJECT
 
 private slots:
+    void init() { platform::setOsOverride(platform::Os::Windows); }
+    void cleanup() { platform::setOsOverride(std::nullopt); }
+
     void everyFaultEndsWellAndTheNextShareSucceeds_data()
     {
         QTest::addColumn<Side>("side");
@@ -127,6 +155,9 @@ private slots:
                       kLargeFile);
         gitHubRefuses("github never answers", "hang=1",
                       "GitHub did not answer for 300 ms; the upload was stopped.");
+        gitHubRefuses("github redirects to another origin", "redirect=" + kElsewhere,
+                      "GitHub sent the upload to another address; it was not followed, so the token stayed "
+                      "with GitHub.");
 
         shortenerFails("shortener 200", "status=200", {"Post Request Failed. :: 200"}, kShortenerAnswered);
         shortenerFails("shortener 400", "status=400",
@@ -160,13 +191,28 @@ private slots:
         QFETCH(QStringList, errorLines);
         QFETCH(QStringList, progressLines);
 
+        QTemporaryDir temporaryFolder;
+        const auto logWrites = std::make_shared<HeldLogWrites>();
+        LoggerSeams seams = LoggerSeams::system();
+        seams.now = [now = ShareFixture::Options().now] { return now; };
+        seams.schedule = [logWrites](std::chrono::milliseconds, LoggerSeams::Task task) {
+            logWrites->tasks << std::move(task);
+        };
+        seams.temporaryDirectory = [folder = temporaryFolder.path()] { return std::optional(folder); };
+
         ShareFixture::Options options;
+        options.token = kCanaryToken;
+        options.loggerSeams = seams;
         // The inactivity limit is 60 s in use; a short one lets a silent server be met quickly.
         options.transferTimeout = std::chrono::milliseconds(300);
         ShareFixture fixture(options);
         StandInServer &server = fixture.server();
         if (!serverToken.isEmpty())
             server.setToken(serverToken);
+        StandInServer elsewhere;
+        elsewhere.setToken(kCanaryToken);
+        QVERIFY(elsewhere.start());
+        fault.replace(kElsewhere, QString::fromLatin1(QUrl::toPercentEncoding(elsewhere.origin().toString())));
         if (!fault.isEmpty()) {
             QString problem;
             const std::optional<StandInFault> switched = StandInFault::fromQuery(QUrlQuery(fault), &problem);
@@ -233,6 +279,24 @@ private slots:
         QVERIFY2(next.link && next.link->startsWith(origin + "/s/"), qPrintable(next.link.value_or("none")));
         QCOMPARE(next.loading, false);
         QCOMPARE(next.zipping, false);
+
+        // The token stayed secret, in the failing run and in the one that followed.
+        QVERIFY(!outcome.failure.value_or(QString()).contains(kCanaryToken));
+        QVERIFY(!fixture.logged(kCanaryToken));
+        const std::optional<QString> dailyFile = logger().outputPrinter()->logFilePath();
+        QVERIFY2(dailyFile, "the daily log file was not opened");
+        logWrites->runAll();
+        QFile file(*dailyFile);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString records = QString::fromUtf8(file.readAll());
+        QVERIFY2(records.contains("MESSAGE : 14:05:09.25 :: Started Zipping Files"), qPrintable(records));
+        if (outcome.failure)
+            QVERIFY(records.contains("ERROR : " + *outcome.failure + '\n'));
+        QVERIFY(!records.contains(kCanaryToken));
+        for (const StandInServer::Request &request : elsewhere.requests()) {
+            for (const auto &[name, value] : request.headers)
+                QVERIFY2(!value.contains(kCanaryToken.toUtf8()), name.constData());
+        }
     }
 };
 

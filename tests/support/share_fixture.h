@@ -40,6 +40,8 @@ struct ShareOptions
     std::chrono::milliseconds transferTimeout{60000};
     //! Lines that replace the generated settings text entirely when not empty.
     std::optional<QString> settingsText;
+    //! The logger's clock, timers and folders; the real ones when absent.
+    std::optional<LoggerSeams> loggerSeams;
 };
 
 //! Where one share, started the way the screen starts it, left the screen.
@@ -70,7 +72,7 @@ public:
         if (!m_server.start())
             qFatal("the stand-in could not listen");
 
-        Logger::reset();
+        Logger::reset(m_options.loggerSeams.value_or(LoggerSeams::system()));
         Logger::setDeveloperLogSink([this](const DeveloperLogEntry &entry) { m_entries << entry; });
         dotenv().loadFromText(m_options.settingsText.value_or(settingsText()));
 
