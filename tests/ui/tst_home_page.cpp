@@ -12,13 +12,17 @@
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <cmath>
 #include <memory>
+#include <utility>
 
 #include "platform/clipboard.h"
 #include "platform/dotenv.h"
@@ -82,6 +86,45 @@ bool near(double a, double b, double tolerance = 0.01)
 {
     return std::abs(a - b) <= tolerance;
 }
+
+//! Keeps every thread of the global pool busy until released. A share builds its archive there, so
+//! while held the archive cannot be finished by the time the share flow awaits it: a job that ends
+//! first (a busy machine can stall the UI thread for that long) lets the flow run on without
+//! returning to the event loop, and the screen never shows "Processing.".
+class GlobalPoolHold
+{
+public:
+    GlobalPoolHold()
+    {
+        QThreadPool *pool = QThreadPool::globalInstance();
+        m_threads = pool->maxThreadCount();
+        for (int i = 0; i < m_threads; ++i) {
+            // The semaphores are shared: a released job may still be inside acquire() when the
+            // hold goes away.
+            pool->start([semaphores = m_semaphores] {
+                semaphores->running.release();
+                semaphores->released.acquire();
+            });
+        }
+    }
+    ~GlobalPoolHold() { release(); }
+    GlobalPoolHold(const GlobalPoolHold &) = delete;
+    GlobalPoolHold &operator=(const GlobalPoolHold &) = delete;
+
+    //! True once every thread of the pool waits on the hold.
+    [[nodiscard]] bool holding() { return m_semaphores->running.tryAcquire(m_threads, 10000); }
+
+    void release() { m_semaphores->released.release(std::exchange(m_threads, 0)); }
+
+private:
+    struct Semaphores
+    {
+        QSemaphore running;
+        QSemaphore released;
+    };
+    std::shared_ptr<Semaphores> m_semaphores = std::make_shared<Semaphores>();
+    int m_threads = 0;
+};
 
 } // namespace
 
@@ -836,9 +879,14 @@ private slots:
         QStringList phases;
         connect(item("statusText"), SIGNAL(textChanged(QString)), this, SLOT(recordPhase()));
         m_phases = &phases;
+        const auto stopRecording = qScopeGuard([this] { m_phases = nullptr; });
 
+        GlobalPoolHold archiveJob;
+        QVERIFY(archiveJob.holding());
         dropFiles({QUrl::fromLocalFile(second), QUrl::fromLocalFile(first)});
         QCOMPARE(pageValue("isDragging").toBool(), false);
+        QTRY_COMPARE(phases, QStringList({"Processing."}));
+        archiveJob.release();
         QTRY_COMPARE_WITH_TIMEOUT(emblemShown(), QStringLiteral("doneIcon"), 20000);
         m_phases = nullptr;
 
