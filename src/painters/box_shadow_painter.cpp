@@ -32,31 +32,52 @@ std::array<int, 3> boxWidthsForSigma(double sigma)
     return widths;
 }
 
-// One box blur of `radius` along rows (stride 1) or columns (stride = width), zero outside.
-void boxBlur(std::vector<float> &values, int width, int height, int radius, bool alongRows)
+// One box blur of `radius` along each column, zero outside. It walks the rows in order with one
+// running sum per column, so memory is read in sequence and the inner loops run across whole rows,
+// while each column sees the additions and subtractions of a plain running sum, in its order.
+void boxBlurColumns(std::vector<float> &values, int width, int height, int radius, std::vector<float> &source,
+                    std::vector<float> &sums)
 {
-    if (radius <= 0)
-        return;
-    const int lines = alongRows ? height : width;
-    const int length = alongRows ? width : height;
-    const int step = alongRows ? 1 : width;
     const float scale = 1.0f / float(2 * radius + 1);
-    std::vector<float> line(length);
-    for (int l = 0; l < lines; ++l) {
-        const int start = alongRows ? l * width : l;
-        for (int i = 0; i < length; ++i)
-            line[i] = values[start + i * step];
-        float sum = 0;
-        for (int i = 0; i <= std::min(radius, length - 1); ++i)
-            sum += line[i];
-        for (int i = 0; i < length; ++i) {
-            values[start + i * step] = sum * scale;
-            const int entering = i + radius + 1;
-            const int leaving = i - radius;
-            if (entering < length)
-                sum += line[entering];
-            if (leaving >= 0)
-                sum -= line[leaving];
+    const std::size_t w = std::size_t(width);
+    source.assign(values.begin(), values.end());
+    sums.assign(w, 0.0f);
+    for (int i = 0; i <= std::min(radius, height - 1); ++i) {
+        const float *in = source.data() + std::size_t(i) * w;
+        for (std::size_t x = 0; x < w; ++x)
+            sums[x] += in[x];
+    }
+    for (int y = 0; y < height; ++y) {
+        float *out = values.data() + std::size_t(y) * w;
+        for (std::size_t x = 0; x < w; ++x)
+            out[x] = sums[x] * scale;
+        const int entering = y + radius + 1;
+        const int leaving = y - radius;
+        if (entering < height) {
+            const float *in = source.data() + std::size_t(entering) * w;
+            for (std::size_t x = 0; x < w; ++x)
+                sums[x] += in[x];
+        }
+        if (leaving >= 0) {
+            const float *in = source.data() + std::size_t(leaving) * w;
+            for (std::size_t x = 0; x < w; ++x)
+                sums[x] -= in[x];
+        }
+    }
+}
+
+// Rows are blurred as the columns of the transposed values.
+void transpose(const std::vector<float> &from, std::vector<float> &to, int width, int height)
+{
+    constexpr int block = 32;
+    to.resize(from.size());
+    for (int y0 = 0; y0 < height; y0 += block) {
+        for (int x0 = 0; x0 < width; x0 += block) {
+            for (int y = y0; y < std::min(y0 + block, height); ++y) {
+                for (int x = x0; x < std::min(x0 + block, width); ++x)
+                    to[std::size_t(x) * std::size_t(height) + std::size_t(y)] =
+                        from[std::size_t(y) * std::size_t(width) + std::size_t(x)];
+            }
         }
     }
 }
@@ -101,21 +122,35 @@ void paint(QPainter &painter, QSizeF size, QSizeF boxSize, double cornerRadius, 
     }
     const double sigma = sigmaForBlurRadius(blurRadius);
     if (sigma > 0) {
+        std::vector<float> transposed;
+        std::vector<float> scratch;
+        std::vector<float> sums;
         for (const int boxWidth : boxWidthsForSigma(sigma)) {
             const int radius = (boxWidth - 1) / 2;
-            boxBlur(values, width, height, radius, true);
-            boxBlur(values, width, height, radius, false);
+            if (radius <= 0)
+                continue;
+            transpose(values, transposed, width, height);
+            boxBlurColumns(transposed, height, width, radius, scratch, sums);
+            transpose(transposed, values, height, width);
+            boxBlurColumns(values, width, height, radius, scratch, sums);
         }
     }
 
+    // The glow repaints on every frame of the pulse's transitions: one premultiplied colour per
+    // alpha, looked up, instead of a colour built per pixel.
+    std::array<QRgb, 256> premultiplied{};
+    for (int alpha = 0; alpha < 256; ++alpha)
+        premultiplied[std::size_t(alpha)] =
+            qPremultiply(qRgba(color.red(), color.green(), color.blue(), alpha));
     QImage glow(width, height, QImage::Format_ARGB32_Premultiplied);
     const double opacity = color.alphaF();
     for (int y = 0; y < height; ++y) {
         auto *row = reinterpret_cast<QRgb *>(glow.scanLine(y));
+        const float *value = values.data() + std::size_t(y) * std::size_t(width);
         for (int x = 0; x < width; ++x) {
-            const int alpha =
-                std::clamp(int(std::lround(values[std::size_t(y) * width + x] * opacity)), 0, 255);
-            row[x] = qPremultiply(qRgba(color.red(), color.green(), color.blue(), alpha));
+            // Rounds half away from zero, as lround does, for the non-negative values here.
+            const double scaled = std::max(0.0, double(value[x]) * opacity);
+            row[x] = premultiplied[std::size_t(std::min(int(scaled + 0.5), 255))];
         }
     }
     painter.drawImage(QRectF(QPointF(0, 0), QSizeF(width, height)), glow);
