@@ -27,13 +27,20 @@ Window {
     DoneIconCustomPainter { x: 200; y: 0; width: 100; height: 100 }
     TooltipCustomPainter { x: 300; y: 0; width: 160; height: 55 }
     RipplePainter { objectName: "ripple"; x: 0; y: 100; width: 200; height: 100; animationValue: 0.4 }
+    Item {
+        objectName: "glowHolder"; x: 260; y: 100; width: 100; height: 100
+        BoxShadow {
+            objectName: "glow"; width: 40 + 2 * extent; height: 40 + 2 * extent
+            boxWidth: 40; boxHeight: 40; cornerRadius: 20; blurRadius: 10; color: Qt.rgba(1, 1, 1, 0.5)
+        }
+    }
 }
 )";
 
 } // namespace
 
-//! The painters as QML types: each shows its picture at the item's size, and the ripple repaints on
-//! every write of its animation value.
+//! The painters as QML types: each shows its picture at the item's size, the ripple repaints on
+//! every write of its animation value, and a glow changed while hidden shows its new look.
 class TestPainterItems final : public QObject
 {
     Q_OBJECT
@@ -92,6 +99,27 @@ private slots:
         ripple->setProperty("animationValue", 1.0);
         QCOMPARE(changed.count(), 1);
         QTRY_VERIFY(frames.count() > 0);
+    }
+
+    void aGlowChangedWhileHiddenShowsItsNewLookWhenShown()
+    {
+        QQuickItem *glow = m_window->findChild<QQuickItem *>(QStringLiteral("glow"));
+        QVERIFY(glow);
+        const QPoint centre = glow->mapToScene(QPointF(glow->width() / 2, glow->height() / 2)).toPoint();
+        QTRY_VERIFY(qAlpha(m_window->grabWindow().pixel(centre)) == 255 &&
+                    qRed(m_window->grabWindow().pixel(centre)) > 60);
+
+        // Hidden the way the QR card's glow is: with the item around it.
+        QQuickItem *holder = m_window->findChild<QQuickItem *>(QStringLiteral("glowHolder"));
+        holder->setVisible(false);
+        QTRY_COMPARE(m_window->grabWindow().pixel(centre), 0xFF000000u);
+        glow->setProperty("color", QColor(0, 0, 255));
+        glow->setProperty("blurRadius", 4.0);
+        QSignalSpy frames(m_window, &QQuickWindow::afterRendering);
+        QTRY_VERIFY(frames.count() > 0);
+        holder->setVisible(true);
+        QTRY_VERIFY(qBlue(m_window->grabWindow().pixel(centre)) > 200);
+        QCOMPARE(qRed(m_window->grabWindow().pixel(centre)), 0);
     }
 };
 
