@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 // Velmo's start-up as the program runs it (settings, application object, registry, view), headless,
 // up to the first presented frame. Prints the monotonic clock at that frame, in nanoseconds, so the
-// caller that started the process measures from before its start:
+// caller that started the process measures from before its start, and the moments each step of
+// the start-up ended, for finding where the time goes:
 //
+//     main_ns=N settings_ns=N application_ns=N view_ns=N
 //     first_frame_ns=N
 #include <chrono>
 #include <cstdio>
@@ -15,8 +17,20 @@
 #include "app.h"
 #include "velmo_application.h"
 
+namespace {
+
+long long nowNs()
+{
+    return static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                      std::chrono::steady_clock::now().time_since_epoch())
+                                      .count());
+}
+
+} // namespace
+
 int main(int argc, char **argv)
 {
+    const long long mainNs = nowNs();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
@@ -27,7 +41,9 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "velmo_bench_startup: %s\n", error.what());
         return 1;
     }
+    const long long settingsNs = nowNs();
     VelmoApplication app(argc, argv);
+    const long long applicationNs = nowNs();
     VelmoView view;
     try {
         view = startView();
@@ -35,13 +51,12 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "velmo_bench_startup: %s\n", error.what());
         return 1;
     }
+    std::printf("main_ns=%lld settings_ns=%lld application_ns=%lld view_ns=%lld\n", mainNs, settingsNs,
+                applicationNs, nowNs());
     QObject::connect(
         view.window, &QQuickWindow::frameSwapped, view.window,
         [] {
-            const auto now = std::chrono::steady_clock::now().time_since_epoch();
-            std::printf(
-                "first_frame_ns=%lld\n",
-                static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
+            std::printf("first_frame_ns=%lld\n", nowNs());
             std::fflush(stdout);
             // Only the moment matters; tearing the program down is no part of starting it.
             std::_Exit(0);
