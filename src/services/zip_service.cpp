@@ -14,6 +14,26 @@
 #include "services/random_service.h"
 #include "services/zip_archive_builder.h"
 
+namespace {
+
+// One name may hold 255 bytes on the usual file systems (ext4, APFS; NTFS counts UTF-16 units,
+// never more than UTF-8 bytes). A file whose own name is near that limit would otherwise give an
+// archive name that cannot be created, so the part taken from it is shortened, never inside a
+// character.
+constexpr qsizetype kMaxNameBytes = 255;
+
+QString fittingStem(QString stem, qsizetype reservedBytes)
+{
+    while (!stem.isEmpty() && stem.toUtf8().size() + reservedBytes > kMaxNameBytes) {
+        const bool pair =
+            stem.size() >= 2 && stem.back().isLowSurrogate() && stem.at(stem.size() - 2).isHighSurrogate();
+        stem.chop(pair ? 2 : 1);
+    }
+    return stem;
+}
+
+} // namespace
+
 ZipService::ZipService() : ZipService(locator().get<RandomService>()) {}
 
 ZipService::ZipService(RandomService &randomService) : m_randomService(randomService) {}
@@ -24,8 +44,9 @@ QCoro::Task<QString> ZipService::zipFile(QStringList files)
     if (files.isEmpty())
         throw FileSystemError(QStringLiteral("There are no files to put into the archive."));
 
-    const QString name = QFileInfo(files.first()).fileName().replace(u'.', u'_') + u'_' +
-                         m_randomService.getRandomString() + QStringLiteral(".zip");
+    const QString ending = u'_' + m_randomService.getRandomString() + QStringLiteral(".zip");
+    const QString name =
+        fittingStem(QFileInfo(files.first()).fileName().replace(u'.', u'_'), ending.toUtf8().size()) + ending;
     const QString archivePath =
         QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation)).filePath(name);
 

@@ -16,7 +16,8 @@ public:
 
     //! Writes the archive of `files` (in their order) off the UI thread and gives its path: the
     //! temporary directory, the first file's base name with every "." made "_", "_", 15 random
-    //! characters, ".zip". Fails with a FileSystemError naming the file that could not be added,
+    //! characters, ".zip" (the part from the file's name shortened so that the whole fits in 255
+    //! bytes). Fails with a FileSystemError naming the file that could not be added,
     //! or an ArchiveTooLargeError when the archive would need ZIP64.
     [[nodiscard]] QCoro::Task<QString> zipFile(QStringList files);
 
