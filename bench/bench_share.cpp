@@ -150,6 +150,10 @@ int main(int argc, char **argv)
                     QCoreApplication::sendEvent(window, &enter);
                     QDropEvent dropEvent(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
                     QCoreApplication::sendEvent(window, &dropEvent);
+                    if (trace) {
+                        std::fprintf(stderr, "drop delivered in %.1f ms, %.1f ms after the last frame\n",
+                                     msBetween(droppedAt, Clock::now()), msBetween(frames.back(), droppedAt));
+                    }
                 });
             }
             // The scene graph synchronised this frame with the items as they are now: a link
@@ -158,6 +162,12 @@ int main(int argc, char **argv)
                 finish(now);
         },
         Qt::DirectConnection);
+    if (trace) {
+        QObject::connect(notifier, &FileNotifier::zippingChanged, window, [&] {
+            if (dropped && !notifier->zipping())
+                std::fprintf(stderr, "archive built at %.1f ms\n", msBetween(droppedAt, Clock::now()));
+        });
+    }
     QObject::connect(notifier, &FileNotifier::failed, window, [&](const QString &reason) {
         std::fprintf(stderr, "velmo_bench_share: the share failed: %s\n", qPrintable(reason));
         QCoreApplication::exit(1);

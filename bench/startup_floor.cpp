@@ -26,8 +26,9 @@ int main(int argc, char **argv)
         window, &QQuickWindow::frameSwapped, window,
         [] {
             const auto now = std::chrono::steady_clock::now().time_since_epoch();
-            std::printf("first_frame_ns=%lld\n",
-                        static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
+            std::printf(
+                "first_frame_ns=%lld\n",
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
             std::fflush(stdout);
             std::_Exit(0);
         },
