@@ -1,14 +1,19 @@
 // SPDX-License-Identifier: MIT
 #include "services/github_service.h"
 
+#include <exception>
 #include <memory>
 
-#include <QCoroNetworkReply>
+#include <QCoreApplication>
+#include <QCoroFuture>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include "model/create_file.h"
 #include "model/github_json.h"
@@ -31,10 +36,65 @@ const DotEnv &loadedSettings()
     return dotenv();
 }
 
-struct DeleteLater
+// The network layer reads a request body on the thread that made the request, a few KiB at a
+// time, each piece a round trip between its own thread and that one. On the UI thread every piece
+// would wait for the frame being drawn, and the Base64 text would be made there too; uploads
+// therefore run on threads of their own. Kept for the process's life, like the compression pool,
+// and apart from the global pool, whose threads Qt's painting may wait for.
+QThreadPool &uploadPool()
 {
-    void operator()(QObject *object) const { object->deleteLater(); }
+    static QThreadPool *pool = [] {
+        auto *p = new QThreadPool;
+        p->setMaxThreadCount(8);
+        if (QCoreApplication *app = QCoreApplication::instance())
+            p->moveToThread(app->thread());
+        return p;
+    }();
+    return *pool;
+}
+
+//! What came back for the upload, read on the thread that sent it.
+struct PutReply
+{
+    QNetworkReply::NetworkError error = QNetworkReply::NoError;
+    QVariant status;
+    QString errorString;
+    QByteArray body;
+    QByteArray retryAfter;
+    std::exception_ptr failure;
 };
+
+// Sends the PUT with the archive streamed as Base64 between the two halves of the JSON text and
+// waits for the whole reply, on the calling thread with an event loop of its own. A client of its
+// own per upload, made, used and gone on this thread.
+PutReply putOnThisThread(QNetworkRequest request, const QByteArray &prefix, const QString &archivePath,
+                         const QByteArray &suffix)
+{
+    PutReply outcome;
+    try {
+        QNetworkAccessManager client;
+        StreamedBodyDevice device(prefix, archivePath, suffix);
+        if (!device.open(QIODevice::ReadOnly)) {
+            throw FileSystemError(QStringLiteral("Could not read the archive %1: %2")
+                                      .arg(QFileInfo(archivePath).fileName(), device.errorString()));
+        }
+        request.setHeader(QNetworkRequest::ContentLengthHeader, device.size());
+        const std::unique_ptr<QNetworkReply> reply(client.put(request, &device));
+        if (!reply->isFinished()) {
+            QEventLoop loop;
+            QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+        outcome.error = reply->error();
+        outcome.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        outcome.errorString = reply->errorString();
+        outcome.body = reply->readAll();
+        outcome.retryAfter = reply->rawHeader("Retry-After");
+    } catch (...) {
+        outcome.failure = std::current_exception();
+    }
+    return outcome;
+}
 
 QString describeTimeout(std::chrono::milliseconds timeout)
 {
@@ -100,19 +160,9 @@ QCoro::Task<QString> GithubService::uploadFileAnonymous(QString archivePath)
     body.message = commitMessage(archiveName, date);
     const GitHubJson::ContentFrame frame = GitHubJson::encodeAroundContent(body);
 
-    // A client of its own per upload; like the reply and the body, it goes once the event loop
-    // is back, since this coroutine resumes inside the reply's finished signal.
-    const std::unique_ptr<QNetworkAccessManager, DeleteLater> client(new QNetworkAccessManager);
-    auto *device = new StreamedBodyDevice(frame.prefix, archivePath, frame.suffix, client.get());
-    if (!device->open(QIODevice::ReadOnly)) {
-        throw FileSystemError(
-            QStringLiteral("Could not read the archive %1: %2").arg(archiveName, device->errorString()));
-    }
-
     QNetworkRequest request(contentsUrl(base, owner, repo, folder, archiveName));
     request.setRawHeader("Authorization", "token " + token.toUtf8());
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("text/plain; charset=utf-8"));
-    request.setHeader(QNetworkRequest::ContentLengthHeader, device->size());
     request.setHeader(QNetworkRequest::UserAgentHeader, QByteArrayLiteral("Velmo/" VELMO_VERSION));
     request.setRawHeader("Accept", "application/vnd.github+json");
     // Qt copies every header, the token among them, into a followed redirect: stay on GitHub's origin.
@@ -120,12 +170,18 @@ QCoro::Task<QString> GithubService::uploadFileAnonymous(QString archivePath)
     request.setMaximumRedirectsAllowed(5);
     request.setTransferTimeout(int(m_transferTimeout.count()));
 
-    QNetworkReply *reply = client->put(request, device);
-    device->setParent(reply);
-    co_await reply;
+    // The job and its future are named: g++ 12 destroys a temporary lambda inside a co_await
+    // expression once too often.
+    auto job = [request, prefix = frame.prefix, archivePath, suffix = frame.suffix] {
+        return putOnThisThread(request, prefix, archivePath, suffix);
+    };
+    QFuture<PutReply> sent = QtConcurrent::run(&uploadPool(), std::move(job));
+    const PutReply reply = co_await sent;
+    if (reply.failure)
+        std::rethrow_exception(reply.failure);
 
-    const QNetworkReply::NetworkError error = reply->error();
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const QNetworkReply::NetworkError error = reply.error;
+    const QVariant status = reply.status;
     if (error == QNetworkReply::OperationCanceledError) {
         throw NetworkError(QStringLiteral("GitHub did not answer for %1; the upload was stopped.")
                                .arg(describeTimeout(m_transferTimeout)));
@@ -138,10 +194,9 @@ QCoro::Task<QString> GithubService::uploadFileAnonymous(QString archivePath)
     // Errors below 200 are the transport's own; above, Qt mirrors an HTTP status we read ourselves.
     if (!status.isValid() ||
         (error != QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied)) {
-        throw NetworkError(QStringLiteral("The upload to GitHub failed: %1").arg(reply->errorString()));
+        throw NetworkError(QStringLiteral("The upload to GitHub failed: %1").arg(reply.errorString));
     }
-    const QString downloadUrl =
-        downloadUrlFromReply(status.toInt(), reply->readAll(), reply->rawHeader("Retry-After"));
+    const QString downloadUrl = downloadUrlFromReply(status.toInt(), reply.body, reply.retryAfter);
 
     // The upload has succeeded: a missing short link must not lose it.
     std::optional<QString> shortUrl;
