@@ -26,6 +26,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
+#ifdef Q_OS_LINUX
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#endif
 
 namespace {
 
@@ -299,9 +303,10 @@ struct Pipeline
         std::exception_ptr failure;
     };
 
-    Pipeline(std::vector<Input> inputs_, std::uint64_t chunkSize, std::int64_t budget_)
+    Pipeline(std::vector<Input> inputs_, std::uint64_t chunkSize, std::int64_t budget_,
+             bool writerCompresses_)
         : inputs(std::move(inputs_)), pieces(planPieces(inputs, chunkSize)), ready(pieces.size()),
-          costs(pieces.size()), budget(budget_)
+          costs(pieces.size()), budget(budget_), writerCompresses(writerCompresses_)
     {
         // The piece's content plus room for its compressed form.
         for (size_t i = 0; i < pieces.size(); ++i)
@@ -361,7 +366,7 @@ struct Pipeline
     {
         std::unique_lock lock(mutex);
         while (!ready[i].done) {
-            if (canClaim()) {
+            if (writerCompresses && canClaim()) {
                 const size_t mine = claim();
                 lock.unlock();
                 compress(mine);
@@ -386,6 +391,7 @@ struct Pipeline
     std::vector<Slot> ready;
     std::vector<std::int64_t> costs;
     const std::int64_t budget;
+    const bool writerCompresses;
     std::mutex mutex;
     std::condition_variable changed;
     size_t next = 0;
@@ -395,18 +401,36 @@ struct Pipeline
 };
 
 // Apart from the global pool, which runs the builders themselves: there the helpers could queue
-// behind builders and start only once those are done. Kept for the process's life.
-QThreadPool &compressionPool()
+// behind builders and start only once those are done. Kept for the process's life; threads that
+// have lowered their priority stay in a pool of their own, as they cannot raise it again.
+QThreadPool &compressionPool(bool lowPriority)
 {
-    static QThreadPool *pool = [] {
+    const auto make = [] {
         auto *p = new QThreadPool;
         p->setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
         // First used on a worker thread that may end; the pool belongs with the application.
         if (QCoreApplication *app = QCoreApplication::instance())
             p->moveToThread(app->thread());
         return p;
-    }();
-    return *pool;
+    };
+    static QThreadPool *normal = make();
+    static QThreadPool *low = make();
+    return lowPriority ? *low : *normal;
+}
+
+// Only upwards, once per thread. On Linux a thread's nice value is its own, and QThread's
+// priorities do nothing for ordinary threads there.
+void lowerThisThreadsPriority()
+{
+    thread_local bool lowered = false;
+    if (lowered)
+        return;
+    lowered = true;
+#ifdef Q_OS_LINUX
+    ::setpriority(PRIO_PROCESS, id_t(::syscall(SYS_gettid)), 10);
+#else
+    QThread::currentThread()->setPriority(QThread::LowPriority);
+#endif
 }
 
 class ArchiveFile final
@@ -521,8 +545,9 @@ QByteArray ZipArchiveBuilder::entryName(const QString &path)
 void ZipArchiveBuilder::build(const QString &archivePath, const QStringList &files) const
 {
     const ZipLimits &limits = m_options.limits;
-    auto pipeline =
-        std::make_shared<Pipeline>(checkInputs(files, limits), m_options.chunkSize, m_options.memoryBudget);
+    const bool lowPriority = m_options.lowPriority;
+    auto pipeline = std::make_shared<Pipeline>(checkInputs(files, limits), m_options.chunkSize,
+                                               m_options.memoryBudget, !lowPriority);
     const size_t count = pipeline->inputs.size();
     const size_t pieceCount = pipeline->pieces.size();
 
@@ -530,9 +555,17 @@ void ZipArchiveBuilder::build(const QString &archivePath, const QStringList &fil
     const DosStamp stamp = dosStamp(m_options.clock());
 
     const int threads = m_options.threads > 0 ? m_options.threads : QThread::idealThreadCount();
-    const int helpers = int(std::min<size_t>(size_t(std::max(threads, 1) - 1), pieceCount - 1));
-    for (int h = 0; h < helpers; ++h)
-        compressionPool().start([pipeline] { pipeline->help(); });
+    // The writing thread compresses too, unless it leaves all of it to helpers of low priority.
+    const size_t compressing = size_t(std::max(threads, 1));
+    const int helpers =
+        int(lowPriority ? std::min(compressing, pieceCount) : std::min(compressing - 1, pieceCount - 1));
+    for (int h = 0; h < helpers; ++h) {
+        compressionPool(lowPriority).start([pipeline, lowPriority] {
+            if (lowPriority)
+                lowerThisThreadsPriority();
+            pipeline->help();
+        });
+    }
 
     std::vector<CentralEntry> central;
     central.reserve(count);

@@ -45,6 +45,9 @@ struct ZipBuildOptions
     //! twice over, and no longer leaves the other cores idle. Smaller files are one piece; 0 never
     //! splits a file.
     std::uint64_t chunkSize = std::uint64_t(2) << 20;
+    //! Compress only on helper threads of lower priority, the calling thread only writing: a
+    //! window drawn meanwhile then gets the cores first whenever it needs them.
+    bool lowPriority = false;
 };
 
 //! Writes one ZIP archive from a list of files, blocking the calling thread: each file becomes one

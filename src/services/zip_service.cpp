@@ -55,7 +55,10 @@ QCoro::Task<QString> ZipService::zipFile(QStringList files)
     // expression once too often.
     auto build = [archivePath, files]() -> std::exception_ptr {
         try {
-            ZipArchiveBuilder().build(archivePath, files);
+            // The window keeps drawing while the archive is built; compression gives way to it.
+            ZipBuildOptions options;
+            options.lowPriority = true;
+            ZipArchiveBuilder(std::move(options)).build(archivePath, files);
             return {};
         } catch (...) {
             return std::current_exception();

@@ -572,16 +572,20 @@ private slots:
     {
         QTest::addColumn<int>("threads");
         QTest::addColumn<qint64>("budget");
-        QTest::newRow("two threads") << 2 << (qint64(192) << 20);
-        QTest::newRow("five threads") << 5 << (qint64(192) << 20);
-        QTest::newRow("four threads, one entry held at a time") << 4 << qint64(1);
-        QTest::newRow("three threads, a budget of a few entries") << 3 << qint64(300000);
+        QTest::addColumn<bool>("lowPriority");
+        QTest::newRow("two threads") << 2 << (qint64(192) << 20) << false;
+        QTest::newRow("five threads") << 5 << (qint64(192) << 20) << false;
+        QTest::newRow("four threads, one entry held at a time") << 4 << qint64(1) << false;
+        QTest::newRow("three threads, a budget of a few entries") << 3 << qint64(300000) << false;
+        QTest::newRow("one helper of low priority, the writer only writing") << 1 << qint64(1) << true;
+        QTest::newRow("three helpers of low priority") << 3 << (qint64(192) << 20) << true;
     }
 
     void writesTheSameBytesWhateverTheThreads()
     {
         QFETCH(int, threads);
         QFETCH(qint64, budget);
+        QFETCH(bool, lowPriority);
         std::mt19937_64 rng(8);
         QStringList files;
         for (int i = 0; i < 80; ++i) {
@@ -596,6 +600,7 @@ private slots:
         ZipBuildOptions parallel = fixedClock(moment);
         parallel.threads = threads;
         parallel.memoryBudget = budget;
+        parallel.lowPriority = lowPriority;
         QCOMPARE(readAll(build(files, parallel)), expected);
     }
 
