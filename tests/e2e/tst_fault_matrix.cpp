@@ -118,8 +118,8 @@ private slots:
         };
         const auto shortenerFails = [](const char *name, const QString &fault, const QStringList &errorLines,
                                        const QStringList &progressLines) {
-            QTest::newRow(name) << Side::Shortener << fault << QString() << kSmallFile << Ending::DownloadAddress
-                                << QString() << errorLines << progressLines;
+            QTest::newRow(name) << Side::Shortener << fault << QString() << kSmallFile
+                                << Ending::DownloadAddress << QString() << errorLines << progressLines;
         };
 
         QTest::newRow("no fault") << Side::GitHub << QString() << QString() << kSmallFile << Ending::ShortLink
@@ -133,7 +133,8 @@ private slots:
                       "GitHub refused the upload (403): Resource not accessible by personal access token");
         gitHubRefuses("github 403 rate limit", "status=403&rate-limit=1",
                       "GitHub refused the upload (403): API rate limit exceeded for 127.0.0.1.");
-        gitHubRefuses("github 404", "status=404&message=Not Found", "GitHub refused the upload (404): Not Found");
+        gitHubRefuses("github 404", "status=404&message=Not Found",
+                      "GitHub refused the upload (404): Not Found");
         gitHubRefuses("github 409", "status=409&message=is at 3d2e1f but expected 9a8b7c",
                       "GitHub refused the upload (409): is at 3d2e1f but expected 9a8b7c");
         gitHubRefuses("github 422", "status=422&message=Invalid request.\n\n\"sha\" wasn't supplied.",
@@ -149,8 +150,9 @@ private slots:
                       "GitHub's reply to the upload could not be read (201): it is not a JSON object");
         gitHubRefuses("github content not an object", "malformed=content-wrong-type",
                       "GitHub's reply to the upload could not be read (201): it names no created file");
-        gitHubRefuses("github no download_url", "malformed=missing-download-url",
-                      "GitHub's reply to the upload could not be read (201): the file has no download address");
+        gitHubRefuses(
+            "github no download_url", "malformed=missing-download-url",
+            "GitHub's reply to the upload could not be read (201): the file has no download address");
         gitHubRefuses("github closed mid-upload", "close=1", "The upload to GitHub failed: *", QString(),
                       kLargeFile);
         gitHubRefuses("github never answers", "hang=1",
@@ -161,9 +163,11 @@ private slots:
 
         shortenerFails("shortener 200", "status=200", {"Post Request Failed. :: 200"}, kShortenerAnswered);
         shortenerFails("shortener 400", "status=400",
-                       {"Post Request Failed. :: The link shortener refused the request (400)"}, kShortenerAsked);
+                       {"Post Request Failed. :: The link shortener refused the request (400)"},
+                       kShortenerAsked);
         shortenerFails("shortener 500", "status=500",
-                       {"Post Request Failed. :: The link shortener refused the request (500)"}, kShortenerAsked);
+                       {"Post Request Failed. :: The link shortener refused the request (500)"},
+                       kShortenerAsked);
         shortenerFails("shortener 201 not JSON", "malformed=not-json",
                        {"Short link unavailable; sharing the download address. :: The link shortener's reply "
                         "could not be read: it is not JSON"},
@@ -174,10 +178,11 @@ private slots:
                        kShortenerAnswered);
         shortenerFails("shortener 201 empty link", "status=201&body={\"result\":{\"full_short_link\":\"\"}}",
                        {}, kShortenerAnswered);
-        shortenerFails("shortener never answers", "hang=1",
-                       {"Post Request Failed. :: The link shortener did not answer for 300 ms; the request was "
-                        "stopped."},
-                       kShortenerAsked);
+        shortenerFails(
+            "shortener never answers", "hang=1",
+            {"Post Request Failed. :: The link shortener did not answer for 300 ms; the request was "
+             "stopped."},
+            kShortenerAsked);
     }
 
     void everyFaultEndsWellAndTheNextShareSucceeds()
@@ -194,11 +199,15 @@ private slots:
         QTemporaryDir temporaryFolder;
         const auto logWrites = std::make_shared<HeldLogWrites>();
         LoggerSeams seams = LoggerSeams::system();
-        seams.now = [now = ShareFixture::Options().now] { return now; };
+        seams.now = [now = ShareFixture::Options().now] {
+            return now;
+        };
         seams.schedule = [logWrites](std::chrono::milliseconds, LoggerSeams::Task task) {
             logWrites->tasks << std::move(task);
         };
-        seams.temporaryDirectory = [folder = temporaryFolder.path()] { return std::optional(folder); };
+        seams.temporaryDirectory = [folder = temporaryFolder.path()] {
+            return std::optional(folder);
+        };
 
         ShareFixture::Options options;
         options.token = kCanaryToken;
@@ -212,7 +221,8 @@ private slots:
         StandInServer elsewhere;
         elsewhere.setToken(kCanaryToken);
         QVERIFY(elsewhere.start());
-        fault.replace(kElsewhere, QString::fromLatin1(QUrl::toPercentEncoding(elsewhere.origin().toString())));
+        fault.replace(kElsewhere,
+                      QString::fromLatin1(QUrl::toPercentEncoding(elsewhere.origin().toString())));
         if (!fault.isEmpty()) {
             QString problem;
             const std::optional<StandInFault> switched = StandInFault::fromQuery(QUrlQuery(fault), &problem);

@@ -37,7 +37,9 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("entryName");
 
-        const auto same = [](const char *row, const QString &name) { QTest::newRow(row) << name << name; };
+        const auto same = [](const char *row, const QString &name) {
+            QTest::newRow(row) << name << name;
+        };
         same("hash and question mark", "my report #1?.pdf");
         same("percent, ampersand, plus", "100% done &more+less=.txt");
         same("looks percent-encoded", "%2F..%2Fx %25%00.txt");
@@ -84,7 +86,8 @@ private slots:
         QVERIFY2(outcome.fileName.endsWith(ending), qPrintable(outcome.fileName));
         QVERIFY(outcome.fileName.toUtf8().size() <= kNameLimit);
         const QString kept = outcome.fileName.chopped(ending.size());
-        QVERIFY2(stem.startsWith(kept) && !kept.isEmpty() && !kept.back().isHighSurrogate(), qPrintable(kept));
+        QVERIFY2(stem.startsWith(kept) && !kept.isEmpty() && !kept.back().isHighSurrogate(),
+                 qPrintable(kept));
         if ((stem + ending).toUtf8().size() <= kNameLimit)
             QCOMPARE(kept, stem);
 
