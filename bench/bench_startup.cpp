@@ -5,6 +5,7 @@
 // the start-up ended, for finding where the time goes:
 //
 //     main_ns=N settings_ns=N application_ns=N view_ns=N
+//     main_thread_running_ns=N main_thread_runnable_waiting_ns=N
 //     first_frame_ns=N
 #include <chrono>
 #include <cstdio>
@@ -56,7 +57,17 @@ int main(int argc, char **argv)
     QObject::connect(
         view.window, &QQuickWindow::frameSwapped, view.window,
         [] {
-            std::printf("first_frame_ns=%lld\n", nowNs());
+            const long long at = nowNs();
+            // The main thread's time on a core and waiting for one, from the scheduler (Linux).
+            if (std::FILE *stat = std::fopen("/proc/thread-self/schedstat", "r")) {
+                long long running = 0;
+                long long waiting = 0;
+                if (std::fscanf(stat, "%lld %lld", &running, &waiting) == 2)
+                    std::printf("main_thread_running_ns=%lld main_thread_runnable_waiting_ns=%lld\n", running,
+                                waiting);
+                std::fclose(stat);
+            }
+            std::printf("first_frame_ns=%lld\n", at);
             std::fflush(stdout);
             // Only the moment matters; tearing the program down is no part of starting it.
             std::_Exit(0);
