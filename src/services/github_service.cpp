@@ -46,6 +46,11 @@ QThreadPool &uploadPool()
     static QThreadPool *pool = [] {
         auto *p = new QThreadPool;
         p->setMaxThreadCount(8);
+        // A thread that outlives its upload keeps Qt's per-thread network state; the next upload's
+        // client on that thread then sometimes saw its reply fail twice after a redirect ("Unknown
+        // error"). Every upload gets a fresh thread instead: one thread start is nothing beside an
+        // upload.
+        p->setExpiryTimeout(0);
         if (QCoreApplication *app = QCoreApplication::instance())
             p->moveToThread(app->thread());
         return p;
