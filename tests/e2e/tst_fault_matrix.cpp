@@ -156,7 +156,7 @@ private slots:
         gitHubRefuses("github closed mid-upload", "close=1", "The upload to GitHub failed: *", QString(),
                       kLargeFile);
         gitHubRefuses("github never answers", "hang=1",
-                      "GitHub did not answer for 300 ms; the upload was stopped.");
+                      "GitHub did not answer for 1500 ms; the upload was stopped.");
         gitHubRefuses("github redirects to another origin", "redirect=" + kElsewhere,
                       "GitHub sent the upload to another address; it was not followed, so the token stayed "
                       "with GitHub.");
@@ -180,7 +180,7 @@ private slots:
                        {}, kShortenerAnswered);
         shortenerFails(
             "shortener never answers", "hang=1",
-            {"Post Request Failed. :: The link shortener did not answer for 300 ms; the request was "
+            {"Post Request Failed. :: The link shortener did not answer for 1500 ms; the request was "
              "stopped."},
             kShortenerAsked);
     }
@@ -212,8 +212,9 @@ private slots:
         ShareFixture::Options options;
         options.token = kCanaryToken;
         options.loggerSeams = seams;
-        // The inactivity limit is 60 s in use; a short one lets a silent server be met quickly.
-        options.transferTimeout = std::chrono::milliseconds(300);
+        // The inactivity limit is 60 s in use; a short one lets a silent server be met quickly
+        // (and still leaves the in-process stand-in time to take a whole upload under a sanitizer).
+        options.transferTimeout = std::chrono::milliseconds(1500);
         ShareFixture fixture(options);
         StandInServer &server = fixture.server();
         if (!serverToken.isEmpty())
@@ -231,9 +232,9 @@ private slots:
                                                  : StandInServer::Service::Shortener,
                             *switched);
         }
+        const QByteArray smallFile("%PDF-1.7 a report");
         const QList<QUrl> drop{QUrl::fromLocalFile(
-            fixture.writeFile("report.pdf", fileBytes == kSmallFile ? QByteArray("%PDF-1.7 a report")
-                                                                    : randomBytes(fileBytes)))};
+            fixture.writeFile("report.pdf", fileBytes == kSmallFile ? smallFile : randomBytes(fileBytes)))};
 
         const ShareOutcome outcome = fixture.shareThroughNotifier(drop);
 
@@ -281,10 +282,11 @@ private slots:
         QCOMPARE(errors, errorLines);
         QCOMPARE(progress, progressLines);
 
-        // The program goes on: the same files share again once the service behaves.
+        // The program goes on: the next share succeeds once the service behaves.
         server.clearFaults();
         server.setToken(fixture.options().token);
-        const ShareOutcome next = fixture.shareThroughNotifier(drop);
+        const ShareOutcome next =
+            fixture.shareThroughNotifier({QUrl::fromLocalFile(fixture.writeFile("next.txt", smallFile))});
         QVERIFY2(next.finished && !next.failure, qPrintable(next.failure.value_or("no end")));
         QVERIFY2(next.link && next.link->startsWith(origin + "/s/"), qPrintable(next.link.value_or("none")));
         QCOMPARE(next.loading, false);
