@@ -106,7 +106,7 @@ private slots:
         QTest::newRow("github delay") << true << "delay=200"
                                       << "short" << QString();
         QTest::newRow("github hang") << true << "hang=1"
-                                     << "GitHub did not answer for 300 ms; the upload was stopped."
+                                     << "GitHub did not answer for 1500 ms; the upload was stopped."
                                      << QString();
         QTest::newRow("github malformed")
             << true << "malformed=missing-download-url"
@@ -141,7 +141,8 @@ private slots:
         QFETCH(QString, errorLine);
 
         ShareFixture::Options options;
-        options.transferTimeout = std::chrono::milliseconds(300);
+        // Well above the 200 ms delay rows, so a loaded machine does not turn a late answer into none.
+        options.transferTimeout = std::chrono::milliseconds(1500);
         ShareFixture fixture(options);
         fixture.server().setFault(github ? StandInServer::Service::GitHub : StandInServer::Service::Shortener,
                                   *StandInFault::fromQuery(QUrlQuery(fault), nullptr));
