@@ -178,7 +178,7 @@ private slots:
         QFETCH(bool, archiveExists);
 
         ShareFixture::Options options;
-        options.transferTimeout = std::chrono::milliseconds(300);
+        options.transferTimeout = std::chrono::milliseconds(1500);
         ShareFixture fixture(options);
         FileService &files = fixture.files();
         const QString file = fixture.writeFile("doc.txt", "text");

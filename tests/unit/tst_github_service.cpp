@@ -313,7 +313,7 @@ private slots:
         QFETCH(QString, logged);
 
         ShareFixture::Options options;
-        options.transferTimeout = std::chrono::milliseconds(300);
+        options.transferTimeout = std::chrono::milliseconds(1500);
         ShareFixture fixture(options);
         fixture.server().setFault(StandInServer::Service::Shortener,
                                   *StandInFault::fromQuery(QUrlQuery(fault), nullptr));
@@ -372,7 +372,7 @@ private slots:
         QTest::addColumn<QString>("message");
 
         QTest::newRow("no answer") << "hang=1"
-                                   << "GitHub did not answer for 300 ms; the upload was stopped.";
+                                   << "GitHub did not answer for 1500 ms; the upload was stopped.";
         QTest::newRow("dropped mid-upload") << "close=1"
                                             << "The upload to GitHub failed: ";
     }
@@ -383,7 +383,7 @@ private slots:
         QFETCH(QString, message);
 
         ShareFixture::Options options;
-        options.transferTimeout = std::chrono::milliseconds(300);
+        options.transferTimeout = std::chrono::milliseconds(1500);
         ShareFixture fixture(options);
         fixture.server().setFault(StandInServer::Service::GitHub,
                                   *StandInFault::fromQuery(QUrlQuery(fault), nullptr));

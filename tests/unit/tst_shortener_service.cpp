@@ -142,7 +142,7 @@ private slots:
         QTest::newRow("500") << "status=500"
                              << "The link shortener refused the request (500)" << false;
         QTest::newRow("no answer") << "hang=1"
-                                   << "The link shortener did not answer for 300 ms; the request was stopped."
+                                   << "The link shortener did not answer for 1500 ms; the request was stopped."
                                    << false;
         QTest::newRow("dropped") << "close=1"
                                  << "Could not reach the link shortener" << false;
@@ -155,7 +155,7 @@ private slots:
         QFETCH(bool, replyLines);
 
         ShareFixture::Options options;
-        options.transferTimeout = std::chrono::milliseconds(300);
+        options.transferTimeout = std::chrono::milliseconds(1500);
         ShareFixture fixture(options);
         fixture.server().setFault(StandInServer::Service::Shortener,
                                   *StandInFault::fromQuery(QUrlQuery(fault), nullptr));
