@@ -20,15 +20,7 @@ QPainterPath glyphPath(QSizeF size)
 
 void paint(QPainter &painter, QSizeF size)
 {
-    // An empty box has no room; a zero-width pen would otherwise become Qt's one-pixel cosmetic pen.
-    if (size.isEmpty())
-        return;
-    painter.save();
-    icon_disc::paint(painter, size);
-    painter.setPen(icon_disc::glyphPen(size));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawPath(glyphPath(size));
-    painter.restore();
+    icon_disc::paintWithGlyph(painter, size, glyphPath(size));
 }
 
 } // namespace painters::done_icon

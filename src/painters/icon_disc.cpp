@@ -31,4 +31,16 @@ QPen glyphPen(QSizeF size)
                 Qt::RoundJoin);
 }
 
+void paintWithGlyph(QPainter &painter, QSizeF size, const QPainterPath &glyph)
+{
+    if (size.isEmpty())
+        return;
+    painter.save();
+    paint(painter, size);
+    painter.setPen(glyphPen(size));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(glyph);
+    painter.restore();
+}
+
 } // namespace painters::icon_disc

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <QPainterPath>
 #include <QPen>
 #include <QSizeF>
 
@@ -19,5 +20,9 @@ void paint(QPainter &painter, QSizeF size);
 //! The glyph pen: icon purple, round caps and joins, a width that follows the box width and is held
 //! in single precision.
 [[nodiscard]] QPen glyphPen(QSizeF size);
+
+//! Draws a stroked-glyph icon: the disc, then `glyph` stroked (never filled) with the glyph pen.
+//! An empty box draws nothing: a zero-width pen would otherwise become Qt's one-pixel cosmetic pen.
+void paintWithGlyph(QPainter &painter, QSizeF size, const QPainterPath &glyph);
 
 } // namespace painters::icon_disc
