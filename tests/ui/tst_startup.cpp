@@ -16,6 +16,7 @@
 #include "services/locator.h"
 #include "services/logger.h"
 #include "velmo_application.h"
+#include "../support/fresh_process_state.h"
 
 namespace {
 
@@ -85,21 +86,10 @@ private slots:
     void init()
     {
         QFile::remove(QDir(settingsFolder()).filePath(".env"));
-        platform::setOsOverride(platform::Os::Linux);
-        locator().reset();
-        dotenv().clear();
-        Logger::reset();
-        m_entries.clear();
-        Logger::setDeveloperLogSink([this](const DeveloperLogEntry &entry) { m_entries << entry; });
+        testing::startFromFreshProcessState(m_entries);
     }
 
-    void cleanup()
-    {
-        locator().reset();
-        dotenv().clear();
-        Logger::reset();
-        platform::setOsOverride(std::nullopt);
-    }
+    void cleanup() { testing::clearProcessState(); }
 
     void testRunVariableCountsByPresence()
     {

@@ -8,6 +8,7 @@
 #include "services/locator.h"
 #include "services/logger.h"
 #include "services/setup_locator.h"
+#include "../support/fresh_process_state.h"
 
 using namespace std::chrono_literals;
 
@@ -23,21 +24,10 @@ private:
 private slots:
     void init()
     {
-        platform::setOsOverride(platform::Os::Linux);
-        locator().reset();
-        dotenv().clear();
-        Logger::reset();
-        m_entries.clear();
-        Logger::setDeveloperLogSink([this](const DeveloperLogEntry &entry) { m_entries << entry; });
+        testing::startFromFreshProcessState(m_entries);
     }
 
-    void cleanup()
-    {
-        locator().reset();
-        dotenv().clear();
-        Logger::reset();
-        platform::setOsOverride(std::nullopt);
-    }
+    void cleanup() { testing::clearProcessState(); }
 
     void registersSevenServicesAndBuildsNone()
     {
