@@ -2,8 +2,10 @@
 #include "app.h"
 
 #include <cstdio>
+#include <optional>
 
 #include <QQmlApplicationEngine>
+#include <QQmlComponent>
 #include <QQuickWindow>
 #include <QScreen>
 #include <QUrl>
@@ -11,6 +13,7 @@
 #include "platform/dotenv.h"
 #include "platform/errors.h"
 #include "platform/os.h"
+#include "qml/theme.h"
 #include "services/guarded_run.h"
 #include "services/locator.h"
 #include "services/logger.h"
@@ -60,16 +63,28 @@ void loadSettings()
 VelmoView startView()
 {
     platform::applyOsOverrideFromEnvironment();
-    setupLocator();
+    const QUrl mainUrl(QStringLiteral("qrc:/Velmo/src/qml/Main.qml"));
 
     VelmoView view;
     view.engine = std::make_unique<QQmlApplicationEngine>();
+    // The engine's loader thread reads and links the view's QML while this thread sets up the
+    // registry and the fonts; the load below then waits for what is left of it, if anything.
+    std::optional<QQmlComponent> prefetch;
     try {
         registerQmlTypes();
-        view.engine->load(QUrl(QStringLiteral("qrc:/Velmo/src/qml/Main.qml")));
+        prefetch.emplace(view.engine.get());
+        prefetch->loadUrl(mainUrl, QQmlComponent::Asynchronous);
     } catch (...) {
         handleUncaughtError(std::current_exception());
     }
+    setupLocator();
+    try {
+        Theme::applyToApplication();
+        view.engine->load(mainUrl);
+    } catch (...) {
+        handleUncaughtError(std::current_exception());
+    }
+    prefetch.reset();
     if (!view.engine->rootObjects().isEmpty())
         view.window = qobject_cast<QQuickWindow *>(view.engine->rootObjects().constFirst());
     if (!view.window)

@@ -28,6 +28,8 @@ Item {
     // Boxes animate their changes only once the screen has its first size; they start where the
     // first layout puts them.
     property bool ready: false
+    // The window has shown its first frame: what the screen does not show yet may load now.
+    property bool started: false
 
     // The state goes away before the screen when the view is torn down.
     readonly property bool zipping: shareState?.zipping ?? false
@@ -93,6 +95,20 @@ Item {
     Component.onCompleted: {
         screenState.start(toastLayer);
         ready = true;
+    }
+
+    // A moment after the first frame, not within it: that frame's work is done and shown first.
+    Timer {
+        id: startedTimer
+        interval: 200
+        onTriggered: page.started = true
+    }
+    Connections {
+        target: page.Window.window
+        enabled: !page.started && !startedTimer.running
+        function onFrameSwapped() {
+            startedTimer.start();
+        }
     }
 
     Connections {
@@ -264,20 +280,34 @@ Item {
             width: parent.width
             y: (page.height - height) * 0.9
 
-            ShareRow {
-                objectName: "shareRow"
+            // Made in the background once the screen is up, or at once by a share that comes
+            // first; kept.
+            Loader {
+                objectName: "shareRowLoader"
+                anchors.horizontalCenter: parent.horizontalCenter
+                active: page.started || page.loading
+                asynchronous: !page.loading
                 visible: page.loading
-                anchors.horizontalCenter: parent.horizontalCenter
-                fileName: page.fileName
-                rowWidth: page.rowWidth
+
+                sourceComponent: ShareRow {
+                    objectName: "shareRow"
+                    fileName: page.fileName
+                    rowWidth: page.rowWidth
+                }
             }
-            LinkRow {
-                objectName: "linkRow"
-                visible: page.hasLink
+            // Made with the first link, and kept.
+            Loader {
+                objectName: "linkRowLoader"
                 anchors.horizontalCenter: parent.horizontalCenter
-                link: page.link
-                onCopyTapped: screenState.copyLink(page.hasLink ? page.link : "", "check")
-                onQrTapped: page.toggleQr()
+                active: page.hasLink || item !== null
+                visible: page.hasLink
+
+                sourceComponent: LinkRow {
+                    objectName: "linkRow"
+                    link: page.link
+                    onCopyTapped: screenState.copyLink(page.hasLink ? page.link : "", "check")
+                    onQrTapped: page.toggleQr()
+                }
             }
             Text {
                 objectName: "notice"
@@ -310,15 +340,21 @@ Item {
     }
 
     // 7 and 8. QR backdrop and card.
-    QrOverlay {
-        objectName: "qrOverlay"
+    // Made when first shown, and kept.
+    Loader {
+        objectName: "qrOverlayLoader"
         anchors.fill: parent
+        active: page.qrShown || item !== null
         visible: page.qrShown
-        link: page.link
-        boxSide: page.qrBoxSide
-        codeSide: page.qrCodeSide
-        glowing: page.isGlowing
-        onToggled: page.toggleQr()
+
+        sourceComponent: QrOverlay {
+            objectName: "qrOverlay"
+            link: page.link
+            boxSide: page.qrBoxSide
+            codeSide: page.qrCodeSide
+            glowing: page.isGlowing
+            onToggled: page.toggleQr()
+        }
     }
 
     // 9. The title bar on Windows and macOS.

@@ -1,48 +1,41 @@
 // SPDX-License-Identifier: MIT
 import QtQuick
-import QtQuick.Controls
 
-// An indeterminate bar in white on a faint white track, both with rounded ends; the style's own bar
-// would take the accent colour.
-ProgressBar {
-    id: bar
+// An indeterminate bar in white on a faint white track, both with rounded ends: a segment 40 % of
+// the track long sweeps across it, again and again, while the bar is shown.
+Item {
+    id: track
 
-    indeterminate: true
-    padding: 0
+    // The sweep's head position, from just before the track to just after it.
+    property real sweep: 0
+    readonly property real sweepLength: width * 0.4
+    readonly property real barStart: Math.max(0, sweep - sweepLength)
+    readonly property real barEnd: Math.min(width, sweep)
 
-    background: Rectangle {
-        implicitWidth: 100
-        implicitHeight: 2
+    implicitWidth: 100
+    implicitHeight: 2
+
+    Rectangle {
+        objectName: "barTrack"
+        anchors.fill: parent
         radius: height / 2
         color: "#1affffff"
     }
 
-    contentItem: Item {
-        id: track
+    Rectangle {
+        objectName: "barSweep"
+        x: track.barStart
+        width: Math.max(0, track.barEnd - track.barStart)
+        height: track.height
+        radius: height / 2
+        color: "white"
+    }
 
-        implicitWidth: 100
-        implicitHeight: 2
-
-        // The sweep's head position, from just before the track to just after it.
-        property real sweep: 0
-        readonly property real sweepLength: width * 0.4
-        readonly property real barStart: Math.max(0, sweep - sweepLength)
-        readonly property real barEnd: Math.min(width, sweep)
-
-        Rectangle {
-            x: track.barStart
-            width: Math.max(0, track.barEnd - track.barStart)
-            height: track.height
-            radius: height / 2
-            color: "white"
-        }
-
-        NumberAnimation on sweep {
-            running: bar.visible
-            from: 0
-            to: track.width + track.sweepLength
-            duration: 1400
-            loops: Animation.Infinite
-        }
+    NumberAnimation on sweep {
+        running: track.visible
+        from: 0
+        to: track.width + track.sweepLength
+        duration: 1400
+        loops: Animation.Infinite
     }
 }

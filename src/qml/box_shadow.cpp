@@ -3,7 +3,7 @@
 
 #include "painters/box_shadow_painter.h"
 
-BoxShadow::BoxShadow(QQuickItem *parent) : QQuickPaintedItem(parent) {}
+BoxShadow::BoxShadow(QQuickItem *parent) : PaintedWhenVisible(parent) {}
 
 void BoxShadow::setBoxWidth(double width)
 {
@@ -50,21 +50,10 @@ double BoxShadow::extent() const
     return painters::box_shadow::extent(m_blurRadius);
 }
 
-void BoxShadow::paint(QPainter *painter)
+void BoxShadow::paintVisible(QPainter *painter)
 {
-    // A hidden glow (the QR card's, most of the time) still follows the pulse; each of its shapes
-    // would cost a blur that nobody sees. It paints when it is shown.
-    if (!isVisible())
-        return;
     painters::box_shadow::paint(*painter, size(), QSizeF(m_boxWidth, m_boxHeight), m_cornerRadius, m_color,
                                 m_blurRadius);
-}
-
-void BoxShadow::itemChange(ItemChange change, const ItemChangeData &value)
-{
-    QQuickPaintedItem::itemChange(change, value);
-    if (change == ItemVisibleHasChanged && value.boolValue)
-        update();
 }
 
 void BoxShadow::changed()

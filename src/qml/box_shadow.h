@@ -2,13 +2,14 @@
 #pragma once
 
 #include <QColor>
-#include <QQuickPaintedItem>
 #include <QtQml/qqmlregistration.h>
+
+#include "qml/painted_when_visible.h"
 
 //! A soft glow around and under a rounded box. The item reaches `extent` beyond the box on every
 //! side: place it with the box's centre and give it the box's size plus twice the extent.
 // Not final: QML's element wrapper derives from every creatable type.
-class BoxShadow : public QQuickPaintedItem
+class BoxShadow : public PaintedWhenVisible
 {
     Q_OBJECT
     QML_ELEMENT
@@ -36,10 +37,8 @@ public:
     //! How far the glow reaches beyond each side of the box.
     [[nodiscard]] double extent() const;
 
-    void paint(QPainter *painter) override;
-
 protected:
-    void itemChange(ItemChange change, const ItemChangeData &value) override;
+    void paintVisible(QPainter *painter) override;
 
 signals:
     void shapeChanged();

@@ -3,9 +3,9 @@
 
 #include "painters/done_icon_painter.h"
 
-DoneIconCustomPainter::DoneIconCustomPainter(QQuickItem *parent) : QQuickPaintedItem(parent) {}
+DoneIconCustomPainter::DoneIconCustomPainter(QQuickItem *parent) : PaintedWhenVisible(parent) {}
 
-void DoneIconCustomPainter::paint(QPainter *painter)
+void DoneIconCustomPainter::paintVisible(QPainter *painter)
 {
     painters::done_icon::paint(*painter, size());
 }

@@ -3,9 +3,9 @@
 
 #include "painters/drop_icon_painter.h"
 
-DropIconCustomPainter::DropIconCustomPainter(QQuickItem *parent) : QQuickPaintedItem(parent) {}
+DropIconCustomPainter::DropIconCustomPainter(QQuickItem *parent) : PaintedWhenVisible(parent) {}
 
-void DropIconCustomPainter::paint(QPainter *painter)
+void DropIconCustomPainter::paintVisible(QPainter *painter)
 {
     painters::drop_icon::paint(*painter, size());
 }

@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include <QQuickPaintedItem>
 #include <QtQml/qqmlregistration.h>
+
+#include "qml/painted_when_visible.h"
 
 //! The drop icon in QML: a purple plus sign on a white disc, scaled to the item's size.
 // Not final: QML's element wrapper derives from every creatable type.
-class DropIconCustomPainter : public QQuickPaintedItem
+class DropIconCustomPainter : public PaintedWhenVisible
 {
     Q_OBJECT
     QML_ELEMENT
@@ -15,5 +16,6 @@ class DropIconCustomPainter : public QQuickPaintedItem
 public:
     explicit DropIconCustomPainter(QQuickItem *parent = nullptr);
 
-    void paint(QPainter *painter) override;
+protected:
+    void paintVisible(QPainter *painter) override;
 };

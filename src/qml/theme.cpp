@@ -6,6 +6,7 @@
 
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QLocale>
 
 namespace {
 
@@ -73,8 +74,16 @@ bool loadFontsOnce()
 
 Theme::Theme(QObject *parent) : QObject(parent)
 {
+    applyToApplication();
+}
+
+void Theme::applyToApplication()
+{
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     loadFonts();
-    QGuiApplication::setFont(textStyle(Role::BodyText2));
+    const QFont body = textStyle(Role::BodyText2);
+    if (QGuiApplication::font() != body)
+        QGuiApplication::setFont(body);
 }
 
 bool Theme::loadFonts()

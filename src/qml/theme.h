@@ -48,8 +48,13 @@ public:
         Overline,
     };
 
-    //! Loads the fonts (once per process) and makes Body 2 the application's default font.
+    //! Applies the theme to the application (applyToApplication).
     explicit Theme(QObject *parent = nullptr);
+
+    //! The theme's application-wide part, once per process: en-US as the default locale, the fonts,
+    //! Body 2 as the default font. The constructor runs it; start-up runs it before the view
+    //! exists, as a default font set once items exist makes every text lay itself out again.
+    static void applyToApplication();
 
     //! Registers the packaged faces with the font database, once per process. A face that cannot be
     //! loaded is reported on standard output and its text falls back to the system's font.

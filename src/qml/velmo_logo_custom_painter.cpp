@@ -3,9 +3,9 @@
 
 #include "painters/velmo_logo_painter.h"
 
-VelmoLogoCustomPainter::VelmoLogoCustomPainter(QQuickItem *parent) : QQuickPaintedItem(parent) {}
+VelmoLogoCustomPainter::VelmoLogoCustomPainter(QQuickItem *parent) : PaintedWhenVisible(parent) {}
 
-void VelmoLogoCustomPainter::paint(QPainter *painter)
+void VelmoLogoCustomPainter::paintVisible(QPainter *painter)
 {
     painters::velmo_logo::paint(*painter, size());
 }

@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include <QQuickPaintedItem>
 #include <QtQml/qqmlregistration.h>
+
+#include "qml/painted_when_visible.h"
 
 //! The logo in QML: a white disc with the purple mark, scaled to the item's size.
 // Not final: QML's element wrapper derives from every creatable type.
-class VelmoLogoCustomPainter : public QQuickPaintedItem
+class VelmoLogoCustomPainter : public PaintedWhenVisible
 {
     Q_OBJECT
     QML_ELEMENT
@@ -15,5 +16,6 @@ class VelmoLogoCustomPainter : public QQuickPaintedItem
 public:
     explicit VelmoLogoCustomPainter(QQuickItem *parent = nullptr);
 
-    void paint(QPainter *painter) override;
+protected:
+    void paintVisible(QPainter *painter) override;
 };

@@ -168,6 +168,10 @@ private:
         (void)m_fixture->files();
         Logger::setDeveloperLogSink([this](const DeveloperLogEntry &entry) { m_entries << entry; });
         load(os, size);
+        // The share row is made in the background once the screen is up, so a user's first drop
+        // finds it in place; so do these shares.
+        settle(250);
+        QTRY_VERIFY(item("shareRow"));
     }
 
     void load(Os os, QSize size)
@@ -346,17 +350,23 @@ private slots:
         QCOMPARE(m_window->property("applicationTitle").toString(),
                  QStringLiteral("Velmo - Open Source easy file sharing for everyone."));
         QCOMPARE(m_window->property("locale").value<QLocale>().name(), QStringLiteral("en_US"));
+        QCOMPARE(QLocale().name(), QStringLiteral("en_US"));
         QCOMPARE(bool(m_window->flags() & Qt::FramelessWindowHint), frameless);
-        QCOMPARE(QQuickStyle::name(), QStringLiteral("Material"));
-        QCOMPARE(QQmlProperty(m_window, "Material.primary", qmlContext(m_window)).read().value<QColor>(),
-                 QColor(0x67, 0x3a, 0xb7));
 
-        // Plain text, in the window and anywhere a text sets no font of its own: Body 2.
-        const QFont windowFont = m_window->property("font").value<QFont>();
-        QCOMPARE(windowFont.family(), QStringLiteral("Poppins"));
-        QCOMPARE(windowFont.pixelSize(), 13);
-        QCOMPARE(windowFont.weight(), QFont::Normal);
-        QCOMPARE(windowFont.letterSpacing(), 0.25);
+        // The controls are Material, light, on the deep purple palette, from the application's
+        // style settings: the window itself holds no control to carry them.
+        QCOMPARE(QQuickStyle::name(), QStringLiteral("Material"));
+        QQmlComponent control(m_engine.get());
+        control.setData("import QtQuick\nimport QtQuick.Controls\nimport QtQuick.Controls.Material\n"
+                        "ProgressBar { readonly property color primary: Material.primary;"
+                        " readonly property int theme: Material.theme }",
+                        QUrl());
+        std::unique_ptr<QObject> bar(control.create());
+        QVERIFY2(bar, qPrintable(control.errorString()));
+        QCOMPARE(bar->property("primary").value<QColor>(), QColor(0x67, 0x3a, 0xb7));
+        QCOMPARE(bar->property("theme").toInt(), 0); // Material.Light
+
+        // Plain text, anywhere a text sets no font of its own: Body 2.
         QQmlComponent plain(m_engine.get());
         plain.setData("import QtQuick\nText { text: \"plain\" }", QUrl());
         std::unique_ptr<QObject> plainText(plain.create());
@@ -510,6 +520,31 @@ private slots:
             QStringLiteral(
                 "Files are uploaded to your GitHub repository. Anyone with the link can download them."));
         QCOMPARE(item("notice")->property("font").value<QFont>().pixelSize(), os == Os::Linux ? 12 : 10);
+    }
+
+    void theBarSweepsAcrossItsTrackWhileProcessing()
+    {
+        loadWithFakeState(Os::Linux);
+        m_state->setPhase(Phase::Processing);
+        settle(0);
+        const QQuickItem *bar = item("progressBar");
+        QVERIFY(bar && bar->isVisible());
+        const QQuickItem *track = findItem(const_cast<QQuickItem *>(bar), QStringLiteral("barTrack"));
+        const QQuickItem *sweep = findItem(const_cast<QQuickItem *>(bar), QStringLiteral("barSweep"));
+        QVERIFY(track && sweep);
+        QCOMPARE(track->property("color").value<QColor>().rgba(), 0x1AFFFFFFu);
+        QCOMPARE(sweep->property("color").value<QColor>(), QColor(Qt::white));
+        QCOMPARE(track->width(), bar->width());
+
+        // The head runs from 0 to the track's width plus the segment's length in 1.4 s, then again.
+        const double length = bar->width() * 0.4;
+        const auto head = [&] { return bar->property("sweep").toDouble(); };
+        settle(700);
+        QVERIFY(std::abs(head() - (bar->width() + length) / 2) < 2);
+        QVERIFY(std::abs(sweep->width() - length) < 2);
+        QVERIFY(std::abs(sweep->x() - (head() - length)) < 1e-9);
+        settle(700 + 350);
+        QVERIFY(head() < bar->width() / 2);
     }
 
     void sizesFollowTheWindow_data()
