@@ -1,16 +1,11 @@
 // SPDX-License-Identifier: MIT
 import QtQuick
-import QtQuick.Controls
-import QtQuick.Controls.Material
 
-ApplicationWindow {
+Window {
     width: 720
     height: 512
     visible: true
     color: "#7d5dec"
-    Material.theme: Material.Light
-    Material.primary: Material.DeepPurple
-    Material.accent: Material.DeepPurple
 
     Text {
         anchors.centerIn: parent

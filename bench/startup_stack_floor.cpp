@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // A second floor for start-up: the least a program on Velmo's stack does to present a window with a
-// line of text: the application object the file dialog needs (Widgets), Qt Quick Controls in the
-// Material style, and the six font files Velmo packages. Timed as bench_startup.cpp is; it shows
-// how much of the start-up the stack itself takes before any of Velmo's own work.
+// line of text: linked with the libraries Velmo links (Widgets, Network, QCoro, libdeflate,
+// qrcodegen), the application object the file dialog needs (Widgets), and the six font files
+// Velmo packages. Timed as bench_startup.cpp is; it shows how much of the start-up the stack
+// itself takes before any of Velmo's own work.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
