@@ -19,6 +19,7 @@
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QMimeData>
+#include <QPointer>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -94,14 +95,22 @@ int main(int argc, char **argv)
     }
     QQuickWindow *window = view.window;
     QQuickItem *page = findItem(window->contentItem(), QStringLiteral("homePage"));
-    QQuickItem *linkRow = findItem(window->contentItem(), QStringLiteral("linkRow"));
-    QQuickItem *linkText = findItem(window->contentItem(), QStringLiteral("linkText"));
     auto *notifier =
         page ? qobject_cast<FileNotifier *>(page->property("shareState").value<QObject *>()) : nullptr;
-    if (!linkRow || !linkText || !notifier) {
-        std::fprintf(stderr, "velmo_bench_share: the home screen has no link row or share state\n");
+    if (!notifier) {
+        std::fprintf(stderr, "velmo_bench_share: the home screen has no share state\n");
         return 1;
     }
+    // The link row is made with the first link.
+    QPointer<QQuickItem> linkRow;
+    QPointer<QQuickItem> linkText;
+    auto linkShown = [&] {
+        if (!linkRow || !linkText) {
+            linkRow = findItem(window->contentItem(), QStringLiteral("linkRow"));
+            linkText = findItem(window->contentItem(), QStringLiteral("linkText"));
+        }
+        return linkRow && linkText && linkRow->isVisible() && !linkText->property("text").toString().isEmpty();
+    };
 
     // VELMO_BENCH_TRACE=1: every gap above 30 ms on standard error, with the phase it ended in.
     const bool trace = qEnvironmentVariableIntValue("VELMO_BENCH_TRACE") != 0;
@@ -158,7 +167,7 @@ int main(int argc, char **argv)
             }
             // The scene graph synchronised this frame with the items as they are now: a link
             // visible here was on the frame just presented.
-            if (dropped && linkRow->isVisible() && !linkText->property("text").toString().isEmpty())
+            if (dropped && linkShown())
                 finish(now);
         },
         Qt::DirectConnection);

@@ -25,10 +25,10 @@ Item {
     property real t: 0
     property real animationValue: 0.4
 
-    // Boxes animate their changes only once the screen has its first size; they start where the
-    // first layout puts them.
+    // Boxes animate their changes only once the window has shown its first frame; they start where
+    // the first layout at the window's size puts them (the screen's size arrives after it is made).
     property bool ready: false
-    // The window has shown its first frame: what the screen does not show yet may load now.
+    // A moment after the first frame: what the screen does not show yet may load now.
     property bool started: false
 
     // The state goes away before the screen when the view is torn down.
@@ -92,10 +92,7 @@ Item {
         }
     }
 
-    Component.onCompleted: {
-        screenState.start(toastLayer);
-        ready = true;
-    }
+    Component.onCompleted: screenState.start(toastLayer)
 
     // A moment after the first frame, not within it: that frame's work is done and shown first.
     Timer {
@@ -105,8 +102,9 @@ Item {
     }
     Connections {
         target: page.Window.window
-        enabled: !page.started && !startedTimer.running
+        enabled: !page.ready
         function onFrameSwapped() {
+            page.ready = true;
             startedTimer.start();
         }
     }

@@ -522,6 +522,15 @@ private slots:
         QCOMPARE(item("notice")->property("font").value<QFont>().pixelSize(), os == Os::Linux ? 12 : 10);
     }
 
+    void theFirstFrameShowsEveryBoxInItsPlace()
+    {
+        // The boxes animate their changes, not their first layout: nothing glides in at start-up.
+        loadWithFakeState(Os::Linux);
+        QVERIFY(near(item("glowDisc")->property("boxWidth").toDouble(), 0.4 * 720));
+        QVERIFY(near(item("statusBubble")->property("margin").toDouble(), 720 / 1.6));
+        QCOMPARE(item("statusBubble")->width(), 220.0);
+    }
+
     void theBarSweepsAcrossItsTrackWhileProcessing()
     {
         loadWithFakeState(Os::Linux);
