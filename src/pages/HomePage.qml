@@ -293,11 +293,12 @@ Item {
                     rowWidth: page.rowWidth
                 }
             }
-            // Made with the first link, and kept.
+            // Made like the share row, for the first link.
             Loader {
                 objectName: "linkRowLoader"
                 anchors.horizontalCenter: parent.horizontalCenter
-                active: page.hasLink || item !== null
+                active: page.started || page.hasLink
+                asynchronous: !page.hasLink
                 visible: page.hasLink
 
                 sourceComponent: LinkRow {
@@ -338,11 +339,12 @@ Item {
     }
 
     // 7 and 8. QR backdrop and card.
-    // Made when first shown, and kept.
+    // Made like the share row, for the first tap on the QR card.
     Loader {
         objectName: "qrOverlayLoader"
         anchors.fill: parent
-        active: page.qrShown || item !== null
+        active: page.started || page.qrShown
+        asynchronous: !page.qrShown
         visible: page.qrShown
 
         sourceComponent: QrOverlay {
@@ -367,5 +369,6 @@ Item {
         id: toastLayer
         objectName: "toastLayer"
         anchors.fill: parent
+        preload: page.started
     }
 }

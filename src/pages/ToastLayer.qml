@@ -8,12 +8,16 @@ import Velmo
 ToastOverlayItem {
     id: overlay
 
-    // The toast's drawing is made with the first toast and kept: start-up does not wait for it, nor
-    // for its icon font.
+    // Makes the toast's drawing in the background before the first toast needs it.
+    property bool preload: false
+
+    // The toast's drawing: start-up does not wait for it, nor for its icon font. A toast that
+    // comes before the background has made it makes it at once.
     Loader {
         objectName: "toastContent"
         anchors.fill: parent
-        active: overlay.showing || item !== null
+        active: overlay.preload || overlay.showing
+        asynchronous: !overlay.showing
 
         sourceComponent: Item {
             Connections {

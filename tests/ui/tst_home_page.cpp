@@ -168,10 +168,11 @@ private:
         (void)m_fixture->files();
         Logger::setDeveloperLogSink([this](const DeveloperLogEntry &entry) { m_entries << entry; });
         load(os, size);
-        // The share row is made in the background once the screen is up, so a user's first drop
-        // finds it in place; so do these shares.
+        // The share row, the link row, the QR overlay and the toast are made in the background
+        // once the screen is up, so a user's first drop finds them in place; so do these shares
+        // (the tests on a fake state see them made at once, when first needed).
         settle(250);
-        QTRY_VERIFY(item("shareRow"));
+        QTRY_VERIFY(item("shareRow") && item("linkRow") && item("qrOverlay") && item("toast"));
     }
 
     void load(Os os, QSize size)
