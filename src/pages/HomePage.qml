@@ -278,8 +278,8 @@ Item {
             width: parent.width
             y: (page.height - height) * 0.9
 
-            // Made in the background once the screen is up, or at once by a share that comes
-            // first; kept.
+            // Made in the background a moment after the first frame, or at once by a share that
+            // comes first.
             Loader {
                 objectName: "shareRowLoader"
                 anchors.horizontalCenter: parent.horizontalCenter
