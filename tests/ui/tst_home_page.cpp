@@ -933,9 +933,9 @@ private slots:
         QTRY_COMPARE(phases, QStringList({"Processing."}));
         archiveJob.release();
         QTRY_COMPARE_WITH_TIMEOUT(emblemShown(), QStringLiteral("doneIcon"), 20000);
+        // The recorder takes the last text a turn of the event loop after the link shows.
+        QTRY_COMPARE(phases, QStringList({"Processing.", "Uploading.", "Tap to share files."}));
         m_phases = nullptr;
-
-        QCOMPARE(phases, QStringList({"Processing.", "Uploading.", "Tap to share files."}));
         const QStringList stored = m_fixture->server().storedPaths();
         QCOMPARE(stored.size(), 1);
         QVERIFY2(QFileInfo(stored.first()).fileName().startsWith(QStringLiteral("second_txt_")),
