@@ -102,11 +102,20 @@ void paint(QPainter &painter, QSizeF size, QSizeF boxSize, double cornerRadius, 
     if (width <= 0 || height <= 0 || boxSize.isEmpty() || color.alpha() == 0)
         return;
 
-    QImage shape(width, height, QImage::Format_Alpha8);
+    // A wide blur leaves nothing finer than a few pixels: it is worked out on a grid `scale` times
+    // coarser (sigma at least 4 of its cells) and spread back over the pixels, at a sixteenth of
+    // the cost for the pulsing glow.
+    const double sigma = sigmaForBlurRadius(blurRadius);
+    const int scale = std::clamp(int(sigma / 4.0), 1, 4);
+    const int gridWidth = (width + scale - 1) / scale;
+    const int gridHeight = (height + scale - 1) / scale;
+
+    QImage shape(gridWidth, gridHeight, QImage::Format_Alpha8);
     shape.fill(0);
     {
         QPainter shapePainter(&shape);
         shapePainter.setRenderHint(QPainter::Antialiasing);
+        shapePainter.scale(1.0 / scale, 1.0 / scale);
         const QRectF box(
             QPointF((size.width() - boxSize.width()) / 2, (size.height() - boxSize.height()) / 2), boxSize);
         QPainterPath path;
@@ -114,25 +123,53 @@ void paint(QPainter &painter, QSizeF size, QSizeF boxSize, double cornerRadius, 
         shapePainter.fillPath(path, Qt::black);
     }
 
-    std::vector<float> values(std::size_t(width) * std::size_t(height));
-    for (int y = 0; y < height; ++y) {
+    std::vector<float> values(std::size_t(gridWidth) * std::size_t(gridHeight));
+    for (int y = 0; y < gridHeight; ++y) {
         const uchar *row = shape.constScanLine(y);
-        for (int x = 0; x < width; ++x)
-            values[std::size_t(y) * width + x] = float(row[x]);
+        for (int x = 0; x < gridWidth; ++x)
+            values[std::size_t(y) * gridWidth + x] = float(row[x]);
     }
-    const double sigma = sigmaForBlurRadius(blurRadius);
     if (sigma > 0) {
         std::vector<float> transposed;
         std::vector<float> scratch;
         std::vector<float> sums;
-        for (const int boxWidth : boxWidthsForSigma(sigma)) {
+        for (const int boxWidth : boxWidthsForSigma(sigma / scale)) {
             const int radius = (boxWidth - 1) / 2;
             if (radius <= 0)
                 continue;
-            transpose(values, transposed, width, height);
-            boxBlurColumns(transposed, height, width, radius, scratch, sums);
-            transpose(transposed, values, height, width);
-            boxBlurColumns(values, width, height, radius, scratch, sums);
+            transpose(values, transposed, gridWidth, gridHeight);
+            boxBlurColumns(transposed, gridHeight, gridWidth, radius, scratch, sums);
+            transpose(transposed, values, gridHeight, gridWidth);
+            boxBlurColumns(values, gridWidth, gridHeight, radius, scratch, sums);
+        }
+    }
+
+    // Pixel x takes the grid at (x + 0.5) / scale - 0.5, between two cells, linearly; across the
+    // rows first, then between two of those rows.
+    struct Sample
+    {
+        int from;
+        int to;
+        float weight;
+    };
+    const auto samplesFor = [scale](int pixels, int cells) {
+        std::vector<Sample> samples(static_cast<std::size_t>(pixels));
+        for (int i = 0; i < pixels; ++i) {
+            const double at = std::clamp((i + 0.5) / scale - 0.5, 0.0, double(cells - 1));
+            const int from = int(at);
+            samples[std::size_t(i)] = {from, std::min(from + 1, cells - 1), float(at - from)};
+        }
+        return samples;
+    };
+    const std::vector<Sample> columns = samplesFor(width, gridWidth);
+    const std::vector<Sample> rows = samplesFor(height, gridHeight);
+    std::vector<float> widened(std::size_t(width) * std::size_t(gridHeight));
+    for (int y = 0; y < gridHeight; ++y) {
+        const float *in = values.data() + std::size_t(y) * std::size_t(gridWidth);
+        float *out = widened.data() + std::size_t(y) * std::size_t(width);
+        for (int x = 0; x < width; ++x) {
+            const Sample &c = columns[std::size_t(x)];
+            out[x] = in[c.from] + (in[c.to] - in[c.from]) * c.weight;
         }
     }
 
@@ -143,14 +180,17 @@ void paint(QPainter &painter, QSizeF size, QSizeF boxSize, double cornerRadius, 
         premultiplied[std::size_t(alpha)] =
             qPremultiply(qRgba(color.red(), color.green(), color.blue(), alpha));
     QImage glow(width, height, QImage::Format_ARGB32_Premultiplied);
-    const double opacity = color.alphaF();
+    const float opacity = float(color.alphaF());
     for (int y = 0; y < height; ++y) {
+        const Sample &r = rows[std::size_t(y)];
+        const float *upper = widened.data() + std::size_t(r.from) * std::size_t(width);
+        const float *lower = widened.data() + std::size_t(r.to) * std::size_t(width);
         auto *row = reinterpret_cast<QRgb *>(glow.scanLine(y));
-        const float *value = values.data() + std::size_t(y) * std::size_t(width);
         for (int x = 0; x < width; ++x) {
+            const float value = upper[x] + (lower[x] - upper[x]) * r.weight;
             // Rounds half away from zero, as lround does, for the non-negative values here.
-            const double scaled = std::max(0.0, double(value[x]) * opacity);
-            row[x] = premultiplied[std::size_t(std::min(int(scaled + 0.5), 255))];
+            const float scaled = std::max(0.0f, value * opacity);
+            row[x] = premultiplied[std::size_t(std::min(int(scaled + 0.5f), 255))];
         }
     }
     painter.drawImage(QRectF(QPointF(0, 0), QSizeF(width, height)), glow);
