@@ -27,9 +27,13 @@
 #include <QUrl>
 
 #include "app.h"
+#include "first_frame.h"
 #include "providers/file_notifier.h"
 #include "services/locator.h"
+#include "support/quick_items.h"
 #include "velmo_application.h"
+
+using testing::findItem;
 
 namespace {
 
@@ -47,17 +51,6 @@ double peakRssMiB()
     return double(usage.ru_maxrss) / 1024.0;
 }
 
-QQuickItem *findItem(QQuickItem *root, const QString &name)
-{
-    if (root->objectName() == name)
-        return root;
-    for (QQuickItem *child : root->childItems()) {
-        if (QQuickItem *found = findItem(child, name))
-            return found;
-    }
-    return nullptr;
-}
-
 // How long the screen idles after its first frame before the drop, so start-up work is over.
 constexpr int settleMs = 800;
 constexpr int timeoutMs = 10 * 60 * 1000;
@@ -70,10 +63,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: velmo_bench_share FILE...\n");
         return 2;
     }
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
-        qputenv("QT_QUICK_BACKEND", "software");
+    bench::useHeadlessDefaults();
 
     QList<QUrl> drop;
     for (int i = 1; i < argc; ++i)

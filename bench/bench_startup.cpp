@@ -7,44 +7,45 @@
 //     main_ns=N settings_ns=N application_ns=N view_ns=N
 //     main_thread_running_ns=N main_thread_runnable_waiting_ns=N
 //     first_frame_ns=N
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <exception>
 
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 
 #include "app.h"
+#include "first_frame.h"
 #include "velmo_application.h"
 
 namespace {
 
-long long nowNs()
+//! The main thread's time on a core and waiting for one, from the scheduler (Linux).
+void printMainThreadSchedule()
 {
-    return static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                      std::chrono::steady_clock::now().time_since_epoch())
-                                      .count());
+    if (std::FILE *stat = std::fopen("/proc/thread-self/schedstat", "r")) {
+        long long running = 0;
+        long long waiting = 0;
+        if (std::fscanf(stat, "%lld %lld", &running, &waiting) == 2)
+            std::printf("main_thread_running_ns=%lld main_thread_runnable_waiting_ns=%lld\n", running, waiting);
+        std::fclose(stat);
+    }
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    const long long mainNs = nowNs();
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
-        qputenv("QT_QUICK_BACKEND", "software");
+    const long long mainNs = bench::monotonicNs();
+    bench::useHeadlessDefaults();
     try {
         loadSettings();
     } catch (const std::exception &error) {
         std::fprintf(stderr, "velmo_bench_startup: %s\n", error.what());
         return 1;
     }
-    const long long settingsNs = nowNs();
+    const long long settingsNs = bench::monotonicNs();
     VelmoApplication app(argc, argv);
-    const long long applicationNs = nowNs();
+    const long long applicationNs = bench::monotonicNs();
     VelmoView view;
     try {
         view = startView();
@@ -53,25 +54,7 @@ int main(int argc, char **argv)
         return 1;
     }
     std::printf("main_ns=%lld settings_ns=%lld application_ns=%lld view_ns=%lld\n", mainNs, settingsNs,
-                applicationNs, nowNs());
-    QObject::connect(
-        view.window, &QQuickWindow::frameSwapped, view.window,
-        [] {
-            const long long at = nowNs();
-            // The main thread's time on a core and waiting for one, from the scheduler (Linux).
-            if (std::FILE *stat = std::fopen("/proc/thread-self/schedstat", "r")) {
-                long long running = 0;
-                long long waiting = 0;
-                if (std::fscanf(stat, "%lld %lld", &running, &waiting) == 2)
-                    std::printf("main_thread_running_ns=%lld main_thread_runnable_waiting_ns=%lld\n", running,
-                                waiting);
-                std::fclose(stat);
-            }
-            std::printf("first_frame_ns=%lld\n", at);
-            std::fflush(stdout);
-            // Only the moment matters; tearing the program down is no part of starting it.
-            std::_Exit(0);
-        },
-        Qt::DirectConnection);
+                applicationNs, bench::monotonicNs());
+    bench::exitAtFirstFrame(view.window, printMainThreadSchedule);
     return VelmoApplication::exec();
 }

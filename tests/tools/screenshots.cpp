@@ -18,21 +18,13 @@
 #include "services/toast_service.h"
 #include "support/fake_share_state.h"
 #include "support/manual_animation_driver.h"
+#include "support/quick_items.h"
 
 extern void qml_register_types_Velmo();
 
-namespace {
+using testing::findItem;
 
-QQuickItem *findItem(QQuickItem *root, const QString &name)
-{
-    for (QQuickItem *child : root->childItems()) {
-        if (child->objectName() == name)
-            return child;
-        if (QQuickItem *found = findItem(child, name))
-            return found;
-    }
-    return nullptr;
-}
+namespace {
 
 } // namespace
 

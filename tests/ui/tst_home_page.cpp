@@ -35,6 +35,7 @@
 #include "support/archive_readers.h"
 #include "support/fake_share_state.h"
 #include "support/manual_animation_driver.h"
+#include "support/quick_items.h"
 #include "support/share_fixture.h"
 
 extern void qml_register_types_Velmo();
@@ -42,20 +43,11 @@ extern void qml_register_types_Velmo();
 using Phase = testing::FakeShareState::Phase;
 using platform::Os;
 
+using testing::findItem;
+
 namespace {
 
 const QString theLink = QStringLiteral("https://short.example/AbC12");
-
-QQuickItem *findItem(QQuickItem *root, const QString &name)
-{
-    for (QQuickItem *child : root->childItems()) {
-        if (child->objectName() == name)
-            return child;
-        if (QQuickItem *found = findItem(child, name))
-            return found;
-    }
-    return nullptr;
-}
 
 //! The y of a cubic Bezier timing curve from (0, 0) to (1, 1) at x, found by bisection.
 double timingCurve(double x1, double y1, double x2, double y2, double x)
@@ -539,8 +531,8 @@ private slots:
         settle(0);
         const QQuickItem *bar = item("progressBar");
         QVERIFY(bar && bar->isVisible());
-        const QQuickItem *track = findItem(const_cast<QQuickItem *>(bar), QStringLiteral("barTrack"));
-        const QQuickItem *sweep = findItem(const_cast<QQuickItem *>(bar), QStringLiteral("barSweep"));
+        const QQuickItem *track = findItem(bar, QStringLiteral("barTrack"));
+        const QQuickItem *sweep = findItem(bar, QStringLiteral("barSweep"));
         QVERIFY(track && sweep);
         QCOMPARE(track->property("color").value<QColor>().rgba(), 0x1AFFFFFFu);
         QCOMPARE(sweep->property("color").value<QColor>(), QColor(Qt::white));

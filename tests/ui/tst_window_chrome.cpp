@@ -9,8 +9,11 @@
 #include <memory>
 
 #include "platform/os.h"
+#include "support/quick_items.h"
 
 extern void qml_register_types_Velmo();
+
+using testing::findItem;
 
 namespace {
 
@@ -79,21 +82,6 @@ bool near(QRgb a, QRgb b)
 {
     return std::abs(qRed(a) - qRed(b)) <= 2 && std::abs(qGreen(a) - qGreen(b)) <= 2 &&
            std::abs(qBlue(a) - qBlue(b)) <= 2;
-}
-
-//! Finds an item by objectName in the visual tree below `root` (items a Loader builds are not
-//! QObject children of the page).
-QQuickItem *findItem(QQuickItem *root, const QString &name)
-{
-    if (!root)
-        return nullptr;
-    for (QQuickItem *child : root->childItems()) {
-        if (child->objectName() == name)
-            return child;
-        if (QQuickItem *found = findItem(child, name))
-            return found;
-    }
-    return nullptr;
 }
 
 QString hex(QRgb c)

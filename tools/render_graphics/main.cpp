@@ -24,8 +24,11 @@
 #include "painters/tooltip_painter.h"
 #include "painters/velmo_logo_painter.h"
 #include "platform/os.h"
+#include "support/quick_items.h"
 
 extern void qml_register_types_Velmo();
+
+using testing::findItem;
 
 namespace {
 
@@ -105,17 +108,6 @@ Window {
     }
 }
 )";
-
-QQuickItem *findItem(QQuickItem *root, const QString &name)
-{
-    for (QQuickItem *child : root->childItems()) {
-        if (child->objectName() == name)
-            return child;
-        if (QQuickItem *found = findItem(child, name))
-            return found;
-    }
-    return nullptr;
-}
 
 void renderTitleBar(const QDir &folder, platform::Os os, const QString &platformName)
 {
