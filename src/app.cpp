@@ -14,7 +14,7 @@
 #include "platform/errors.h"
 #include "platform/os.h"
 #include "qml/theme.h"
-#include "services/guarded_run.h"
+#include "providers/guarded_run.h"
 #include "services/locator.h"
 #include "services/logger.h"
 #include "services/setup_locator.h"

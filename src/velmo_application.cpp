@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "velmo_application.h"
 
-#include "services/guarded_run.h"
+#include "providers/guarded_run.h"
 
 VelmoApplication::VelmoApplication(int &argc, char **argv) : QApplication(argc, argv) {}
 

@@ -4,7 +4,7 @@
 #include <QPointer>
 
 #include "services/file_service.h"
-#include "services/guarded_run.h"
+#include "providers/guarded_run.h"
 #include "services/locator.h"
 
 namespace {

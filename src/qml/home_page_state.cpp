@@ -4,7 +4,7 @@
 #include <exception>
 
 #include "platform/clipboard.h"
-#include "services/guarded_run.h"
+#include "providers/guarded_run.h"
 #include "services/locator.h"
 #include "services/preferences_service.h"
 #include "services/toast_service.h"

@@ -5,7 +5,7 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
-#include "services/toast_overlay.h"
+#include "platform/toast_overlay.h"
 
 //! The toast layer's C++ side: holds the one toast on screen for ToastService; the QML layer
 //! (ToastLayer.qml) draws it and runs its fade and display timeline, so every phase follows the

@@ -1,11 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "services/github_service.h"
 
-#include <exception>
 #include <memory>
 
-#include <QCoreApplication>
-#include <QCoroFuture>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -13,28 +10,18 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include "model/create_file.h"
 #include "model/github_json.h"
-#include "platform/dotenv.h"
+#include "platform/network_errors.h"
+#include "platform/off_thread.h"
+#include "platform/streamed_body_device.h"
 #include "services/locator.h"
 #include "services/logger.h"
-#include "services/network_errors.h"
 #include "services/random_service.h"
 #include "services/shortener_service.h"
-#include "services/streamed_body_device.h"
 
 namespace {
-
-const QString kDefaultBaseUrl = QStringLiteral("https://api.github.com");
-
-const DotEnv &loadedSettings()
-{
-    if (!dotenv().isLoaded())
-        throw NotInitializedError(QStringLiteral("The settings have not been loaded yet"));
-    return dotenv();
-}
 
 // The network layer reads a request body on the thread that made the request, a few KiB at a
 // time, each piece a round trip between its own thread and that one. On the UI thread every piece
@@ -43,19 +30,12 @@ const DotEnv &loadedSettings()
 // and apart from the global pool, whose threads Qt's painting may wait for.
 QThreadPool &uploadPool()
 {
-    static QThreadPool *pool = [] {
-        auto *p = new QThreadPool;
-        p->setMaxThreadCount(8);
-        // A thread that outlives its upload keeps Qt's per-thread network state; the next upload's
-        // client on that thread then sometimes saw its reply fail twice after a redirect ("Unknown
-        // error"). Every upload gets a fresh thread instead: one thread start is nothing beside an
-        // upload.
-        p->setExpiryTimeout(0);
-        if (QCoreApplication *app = QCoreApplication::instance())
-            p->moveToThread(app->thread());
-        return p;
-    }();
-    return *pool;
+    // A thread that outlives its upload keeps Qt's per-thread network state; the next upload's
+    // client on that thread then sometimes saw its reply fail twice after a redirect ("Unknown
+    // error"). Every upload gets a fresh thread instead: one thread start is nothing beside an
+    // upload.
+    static QThreadPool &pool = platform::makeLongLivedPool(8, 0);
+    return pool;
 }
 
 //! What came back for the upload, read on the thread that sent it.
@@ -66,7 +46,6 @@ struct PutReply
     QString errorString;
     QByteArray body;
     QByteArray retryAfter;
-    std::exception_ptr failure;
 };
 
 // Sends the PUT with the archive streamed as Base64 between the two halves of the JSON text and
@@ -76,36 +55,25 @@ PutReply putOnThisThread(QNetworkRequest request, const QByteArray &prefix, cons
                          const QByteArray &suffix)
 {
     PutReply outcome;
-    try {
-        QNetworkAccessManager client;
-        StreamedBodyDevice device(prefix, archivePath, suffix);
-        if (!device.open(QIODevice::ReadOnly)) {
-            throw FileSystemError(QStringLiteral("Could not read the archive %1: %2")
-                                      .arg(QFileInfo(archivePath).fileName(), device.errorString()));
-        }
-        request.setHeader(QNetworkRequest::ContentLengthHeader, device.size());
-        const std::unique_ptr<QNetworkReply> reply(client.put(request, &device));
-        if (!reply->isFinished()) {
-            QEventLoop loop;
-            QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
-            loop.exec();
-        }
-        outcome.error = reply->error();
-        outcome.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        outcome.errorString = reply->errorString();
-        outcome.body = reply->readAll();
-        outcome.retryAfter = reply->rawHeader("Retry-After");
-    } catch (...) {
-        outcome.failure = std::current_exception();
+    QNetworkAccessManager client;
+    StreamedBodyDevice device(prefix, archivePath, suffix);
+    if (!device.open(QIODevice::ReadOnly)) {
+        throw FileSystemError(QStringLiteral("Could not read the archive %1: %2")
+                                  .arg(QFileInfo(archivePath).fileName(), device.errorString()));
     }
+    request.setHeader(QNetworkRequest::ContentLengthHeader, device.size());
+    const std::unique_ptr<QNetworkReply> reply(client.put(request, &device));
+    if (!reply->isFinished()) {
+        QEventLoop loop;
+        QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    outcome.error = reply->error();
+    outcome.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    outcome.errorString = reply->errorString();
+    outcome.body = reply->readAll();
+    outcome.retryAfter = reply->rawHeader("Retry-After");
     return outcome;
-}
-
-QString describeTimeout(std::chrono::milliseconds timeout)
-{
-    if (timeout.count() % 1000 == 0)
-        return QStringLiteral("%1 seconds").arg(timeout.count() / 1000);
-    return QStringLiteral("%1 ms").arg(timeout.count());
 }
 
 QString readableFailure(int status, const QString &what)
@@ -115,46 +83,26 @@ QString readableFailure(int status, const QString &what)
 
 } // namespace
 
-QUrl githubApiBaseUrl()
-{
-    const QString value = dotenv().value(QStringLiteral("GITHUB_API_BASE_URL")).value_or(QString()).trimmed();
-    if (value.isEmpty())
-        return QUrl(kDefaultBaseUrl);
-    QUrl url(value, QUrl::StrictMode);
-    if (!url.isValid() || (url.scheme() != u"http" && url.scheme() != u"https") || url.host().isEmpty())
-        throw ArgumentError(
-            QStringLiteral("GITHUB_API_BASE_URL in the settings is not a web address: %1").arg(value));
-    QString path = url.path();
-    while (path.endsWith(u'/'))
-        path.chop(1);
-    url.setPath(path);
-    return url;
-}
-
-GithubService::GithubService() : GithubService([] { return QDateTime::currentDateTime(); }) {}
-
-GithubService::GithubService(Clock clock)
+GithubService::GithubService(Settings settings, Clock clock)
     : m_shortenerService(locator().get<ShortenerService>()), m_randomService(locator().get<RandomService>()),
-      m_env(loadedSettings()), m_clock(std::move(clock))
+      m_settings(std::move(settings)), m_clock(std::move(clock))
 {
 }
 
-QString GithubService::requiredSetting(const QString &key) const
+GithubService::Clock GithubService::systemClock()
 {
-    const QString value = m_env.value(key).value_or(QString()).trimmed();
-    if (value.isEmpty())
-        throw NotFoundError(
-            QStringLiteral("The setting %1 is missing or empty in the settings file (.env)").arg(key));
-    return value;
+    return [] {
+        return QDateTime::currentDateTime();
+    };
 }
 
 QCoro::Task<QString> GithubService::uploadFileAnonymous(QString archivePath)
 {
-    const QString token = requiredSetting(QStringLiteral("GITHUB_TOKEN"));
+    const QString token = m_settings.required(QStringLiteral("GITHUB_TOKEN"));
     Logger::addSecret(token);
-    const QString owner = requiredSetting(QStringLiteral("GITHUB_USERNAME"));
-    const QString repo = requiredSetting(QStringLiteral("GITHUB_REPO_NAME"));
-    const QUrl base = githubApiBaseUrl();
+    const QString owner = m_settings.required(QStringLiteral("GITHUB_USERNAME"));
+    const QString repo = m_settings.required(QStringLiteral("GITHUB_REPO_NAME"));
+    const QUrl base = m_settings.githubApiBaseUrl();
 
     const QString date = formatCommitDate(m_clock());
     const QString archiveName = QFileInfo(archivePath).fileName();
@@ -175,15 +123,11 @@ QCoro::Task<QString> GithubService::uploadFileAnonymous(QString archivePath)
     request.setMaximumRedirectsAllowed(5);
     request.setTransferTimeout(int(m_transferTimeout.count()));
 
-    // The job and its future are named: g++ 12 destroys a temporary lambda inside a co_await
-    // expression once too often.
     auto job = [request, prefix = frame.prefix, archivePath, suffix = frame.suffix] {
         return putOnThisThread(request, prefix, archivePath, suffix);
     };
-    QFuture<PutReply> sent = QtConcurrent::run(&uploadPool(), std::move(job));
+    auto sent = platform::runOffThread(std::move(job), &uploadPool());
     const PutReply reply = co_await sent;
-    if (reply.failure)
-        std::rethrow_exception(reply.failure);
 
     const QNetworkReply::NetworkError error = reply.error;
     const QVariant status = reply.status;

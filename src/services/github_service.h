@@ -10,13 +10,10 @@
 #include <QString>
 #include <QUrl>
 
+#include "services/settings.h"
+
 class RandomService;
 class ShortenerService;
-class DotEnv;
-
-//! The GitHub REST API root without a trailing slash: the setting GITHUB_API_BASE_URL of `.env`,
-//! or the public API's address when it is not set.
-[[nodiscard]] QUrl githubApiBaseUrl();
 
 //! Commits an archive into the configured GitHub repository and returns its (short) link.
 class GithubService final
@@ -24,9 +21,11 @@ class GithubService final
 public:
     using Clock = std::function<QDateTime()>;
 
-    GithubService();
     //! `clock` gives the local time the commit message carries.
-    explicit GithubService(Clock clock);
+    explicit GithubService(Settings settings, Clock clock = systemClock());
+
+    //! The local date and time.
+    [[nodiscard]] static Clock systemClock();
 
     //! Commits the archive as a new file in a fresh random folder of the repository named by the
     //! settings and gives the link to share: the short link, or the download address itself when
@@ -52,11 +51,9 @@ public:
                                                       const QByteArray &retryAfter = {});
 
 private:
-    [[nodiscard]] QString requiredSetting(const QString &key) const;
-
     ShortenerService &m_shortenerService;
     RandomService &m_randomService;
-    const DotEnv &m_env;
+    Settings m_settings;
     Clock m_clock;
     std::chrono::milliseconds m_transferTimeout{60000};
 };

@@ -376,13 +376,19 @@ void Logger::addSecret(const QString &secret)
 
 QString Logger::redacted(const QString &text)
 {
+    // A private file's download address carries an access token in its query; the same address
+    // percent-encoded inside another query (the link shortener's request) hides it as token%3D.
     static const QRegularExpression tokenParameter(QStringLiteral(R"(([?&]token=)[^&#\s]*)"),
                                                    QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression encodedTokenParameter(
+        QStringLiteral(R"(((?:%3F|%26)token%3D)(?:(?!%26|%23)[^&#\s])*)"),
+        QRegularExpression::CaseInsensitiveOption);
     const QString replacement = QStringLiteral("[redacted]");
     QString result = text;
     for (const QString &secret : std::as_const(globals().secrets))
         result.replace(secret, replacement);
     result.replace(tokenParameter, QStringLiteral("\\1") + replacement);
+    result.replace(encodedTokenParameter, QStringLiteral("\\1") + replacement);
     return result;
 }
 

@@ -3,12 +3,14 @@
 
 #include <QElapsedTimer>
 
+#include "platform/dotenv.h"
 #include "services/file_service.h"
 #include "services/github_service.h"
 #include "services/locator.h"
 #include "services/logger.h"
 #include "services/preferences_service.h"
 #include "services/random_service.h"
+#include "services/settings.h"
 #include "services/shortener_service.h"
 #include "services/toast_service.h"
 #include "services/zip_service.h"
@@ -20,6 +22,27 @@ template <typename T> void registerService(const char *name)
     locator().registerLazySingleton<T>([] { return std::make_unique<T>(); }, QString::fromLatin1(name));
 }
 
+template <typename T, typename Make> void registerService(const char *name, Make make)
+{
+    locator().registerLazySingleton<T>(std::move(make), QString::fromLatin1(name));
+}
+
+//! The settings, parsed from the loaded `.env` when the first service that needs them is made, and
+//! only then: the registry is filled before anything may read them.
+class SettingsOnFirstUse final
+{
+public:
+    [[nodiscard]] const Settings &get()
+    {
+        if (!m_settings)
+            m_settings = Settings::fromDotEnv(dotenv());
+        return *m_settings;
+    }
+
+private:
+    std::optional<Settings> m_settings;
+};
+
 } // namespace
 
 void setupLocator()
@@ -27,8 +50,11 @@ void setupLocator()
     QElapsedTimer stopwatch;
     stopwatch.start();
 
-    registerService<GithubService>("GithubService");
-    registerService<ShortenerService>("ShortenerService");
+    auto settings = std::make_shared<SettingsOnFirstUse>();
+    registerService<GithubService>("GithubService",
+                                   [settings] { return std::make_unique<GithubService>(settings->get()); });
+    registerService<ShortenerService>(
+        "ShortenerService", [settings] { return std::make_unique<ShortenerService>(settings->get()); });
     registerService<RandomService>("RandomService");
     registerService<ZipService>("ZipService");
     registerService<FileService>("FileService");

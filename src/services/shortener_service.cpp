@@ -8,33 +8,11 @@
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QRegularExpression>
 
-#include "platform/dotenv.h"
+#include "platform/network_errors.h"
 #include "services/logger.h"
-#include "services/network_errors.h"
 
 namespace {
-
-const QString kDefaultBaseUrl = QStringLiteral("https://api.shrtco.de/v2/");
-
-// The download address travels percent-encoded inside our own query, where the logger's plain
-// `token=` rule cannot see a private file's access token.
-QString withoutEncodedTokens(const QString &text)
-{
-    static const QRegularExpression encodedToken(
-        QStringLiteral(R"(((?:%3F|%26)token%3D)(?:(?!%26|%23)[^&#\s])*)"),
-        QRegularExpression::CaseInsensitiveOption);
-    QString result = text;
-    return result.replace(encodedToken, QStringLiteral("\\1[redacted]"));
-}
-
-QString describeTimeout(std::chrono::milliseconds timeout)
-{
-    if (timeout.count() % 1000 == 0)
-        return QStringLiteral("%1 seconds").arg(timeout.count() / 1000);
-    return QStringLiteral("%1 ms").arg(timeout.count());
-}
 
 struct DeleteLater
 {
@@ -43,29 +21,19 @@ struct DeleteLater
 
 } // namespace
 
-QUrl shortenerBaseUrl()
+ShortenerService::Clock ShortenerService::systemClock()
 {
-    const QString value = dotenv().value(QStringLiteral("SHORTENER_BASE_URL")).value_or(QString()).trimmed();
-    if (value.isEmpty())
-        return QUrl(kDefaultBaseUrl);
-    QUrl url(value, QUrl::StrictMode);
-    if (!url.isValid() || (url.scheme() != u"http" && url.scheme() != u"https") || url.host().isEmpty())
-        throw ArgumentError(
-            QStringLiteral("SHORTENER_BASE_URL in the settings is not a web address: %1").arg(value));
-    // Request paths are appended to it directly.
-    if (!url.path().endsWith(u'/'))
-        url.setPath(url.path() + u'/');
-    return url;
+    return [] {
+        return std::chrono::system_clock::now();
+    };
 }
 
-ShortenerService::ShortenerService() : ShortenerService([] { return std::chrono::system_clock::now(); }) {}
-
-ShortenerService::ShortenerService(Clock clock)
+ShortenerService::ShortenerService(const Settings &settings, Clock clock)
     : m_client(std::make_unique<QNetworkAccessManager>()), m_clock(std::move(clock))
 {
     // A mistyped optional setting must not stop the uploads: each request reports it instead.
     try {
-        m_baseUrl = shortenerBaseUrl();
+        m_baseUrl = settings.shortenerBaseUrl();
     } catch (const ArgumentError &error) {
         m_baseUrlProblem = error.message();
     }
@@ -85,8 +53,7 @@ QCoro::Task<std::optional<QString>> ShortenerService::getShortUrl(QString downlo
 
 QCoro::Task<std::optional<QByteArray>> ShortenerService::post(QString path)
 {
-    logger().debug(QStringLiteral("POST:: ") + formatRequestTime(m_clock()) + QStringLiteral(" : ") +
-                   withoutEncodedTokens(path));
+    logger().debug(QStringLiteral("POST:: ") + formatRequestTime(m_clock()) + QStringLiteral(" : ") + path);
     QElapsedTimer stopwatch;
     stopwatch.start();
     try {
@@ -128,14 +95,12 @@ QCoro::Task<std::optional<QByteArray>> ShortenerService::post(QString path)
 
         const QByteArray body = reply->readAll();
         logger().debug(QStringLiteral("Last request took : %1 ms.").arg(stopwatch.elapsed()));
-        logger().debug(QStringLiteral("Request : ") +
-                       withoutEncodedTokens(QString::fromUtf8(reply->url().toEncoded())));
+        logger().debug(QStringLiteral("Request : ") + QString::fromUtf8(reply->url().toEncoded()));
         if (status.toInt() != 201)
             throw ReplyError(QString::number(status.toInt()), status.toInt());
         co_return body;
     } catch (const VelmoError &error) {
-        logger().error(QStringLiteral("Post Request Failed."), withoutEncodedTokens(error.message()),
-                       error.stackTrace());
+        logger().error(QStringLiteral("Post Request Failed."), error.message(), error.stackTrace());
     }
     co_return std::nullopt;
 }

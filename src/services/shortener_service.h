@@ -11,11 +11,9 @@
 #include <QString>
 #include <QUrl>
 
-class QNetworkAccessManager;
+#include "services/settings.h"
 
-//! The link shortener's API root, ending with a slash: the setting SHORTENER_BASE_URL of `.env`,
-//! or the public service's address when it is not set.
-[[nodiscard]] QUrl shortenerBaseUrl();
+class QNetworkAccessManager;
 
 //! Asks the link-shortening service for a short form of a download address.
 class ShortenerService final
@@ -23,9 +21,8 @@ class ShortenerService final
 public:
     using Clock = std::function<std::chrono::system_clock::time_point()>;
 
-    ShortenerService();
     //! `clock` stamps the request line of the log.
-    explicit ShortenerService(Clock clock);
+    explicit ShortenerService(const Settings &settings, Clock clock = systemClock());
     ~ShortenerService();
     ShortenerService(const ShortenerService &) = delete;
     ShortenerService &operator=(const ShortenerService &) = delete;
@@ -50,6 +47,9 @@ public:
     //! A body that is not an object with a "result" object, or a link that is not text, is a
     //! ReplyError.
     [[nodiscard]] static std::optional<QString> shortLinkFromReply(const QByteArray &body);
+
+    //! The system's clock.
+    [[nodiscard]] static Clock systemClock();
 
     //! Local date and time as yyyy-MM-dd HH:mm:ss.zzz, with three more digits for the
     //! microseconds only when these are not zero.

@@ -9,7 +9,7 @@
 
 #include "platform/dotenv.h"
 #include "services/github_service.h"
-#include "services/network_errors.h"
+#include "platform/network_errors.h"
 #include "services/shortener_service.h"
 
 namespace {

@@ -15,13 +15,13 @@
 #include <QTest>
 
 #include "fake_file_dialog.h"
-#include "platform/dotenv.h"
 #include "providers/file_notifier.h"
 #include "services/file_service.h"
 #include "services/github_service.h"
 #include "services/locator.h"
 #include "services/logger.h"
 #include "services/random_service.h"
+#include "services/settings.h"
 #include "services/shortener_service.h"
 #include "services/zip_service.h"
 #include "stand_in_server.h"
@@ -74,15 +74,14 @@ public:
 
         Logger::reset(m_options.loggerSeams.value_or(LoggerSeams::system()));
         Logger::setDeveloperLogSink([this](const DeveloperLogEntry &entry) { m_entries << entry; });
-        dotenv().loadFromText(m_options.settingsText.value_or(settingsText()));
 
         locator().reset();
         const QDateTime now = m_options.now;
         const std::uint64_t seed = m_options.seed;
         locator().registerLazySingleton<GithubService>(
-            [now] { return std::make_unique<GithubService>([now] { return now; }); });
-        locator().registerLazySingleton<ShortenerService>([now] {
-            return std::make_unique<ShortenerService>([now] {
+            [this, now] { return std::make_unique<GithubService>(settings(), [now] { return now; }); });
+        locator().registerLazySingleton<ShortenerService>([this, now] {
+            return std::make_unique<ShortenerService>(settings(), [now] {
                 return std::chrono::system_clock::time_point(
                     std::chrono::milliseconds(now.toMSecsSinceEpoch()));
             });
@@ -96,7 +95,6 @@ public:
     ~ShareFixture()
     {
         locator().reset();
-        dotenv().clear();
         Logger::setDeveloperLogSink({});
     }
 
@@ -105,6 +103,14 @@ public:
 
     [[nodiscard]] StandInServer &server() { return m_server; }
     [[nodiscard]] const Options &options() const { return m_options; }
+
+    //! Replaces the settings the services get; takes effect for services not made yet.
+    void setSettingsText(const QString &text) { m_options.settingsText = text; }
+    //! The settings the services get: the options' text, or the text pointing at the stand-in.
+    [[nodiscard]] Settings settings() const
+    {
+        return Settings::fromText(m_options.settingsText.value_or(settingsText()));
+    }
 
     //! The settings text pointing at the stand-in.
     [[nodiscard]] QString settingsText() const

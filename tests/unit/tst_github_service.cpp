@@ -5,7 +5,7 @@
 #include <QUrlQuery>
 
 #include "../support/share_fixture.h"
-#include "services/network_errors.h"
+#include "platform/network_errors.h"
 
 using testing::failureText;
 using testing::runToEnd;
@@ -66,22 +66,21 @@ private slots:
     {
         QFETCH(QString, setting);
         QFETCH(QString, expected);
-        dotenv().loadFromText(
+        const Settings settings = Settings::fromText(
             QStringLiteral("GITHUB_TOKEN=x\n") +
             (setting.isEmpty() ? QString() : QStringLiteral("GITHUB_API_BASE_URL=") + setting + u'\n'));
         if (expected.isEmpty()) {
             try {
-                (void)githubApiBaseUrl();
+                (void)settings.githubApiBaseUrl();
                 QFAIL("an address that is no web address was accepted");
             } catch (const ArgumentError &error) {
                 QVERIFY(error.message().contains(QStringLiteral("GITHUB_API_BASE_URL")));
             }
         } else {
-            QCOMPARE(githubApiBaseUrl(), QUrl(expected));
-            QCOMPARE(GithubService::contentsUrl(githubApiBaseUrl(), "o", "r", "F", "a.zip").toString(),
+            QCOMPARE(settings.githubApiBaseUrl(), QUrl(expected));
+            QCOMPARE(GithubService::contentsUrl(settings.githubApiBaseUrl(), "o", "r", "F", "a.zip").toString(),
                      expected + "/repos/o/r/contents/F/a.zip");
         }
-        dotenv().clear();
     }
 
     void sendsExactlyTheseBytes()
@@ -203,7 +202,7 @@ private slots:
             if (line.startsWith(key + u'='))
                 line = empty ? key + u'=' : QString();
         }
-        dotenv().loadFromText(lines.join(u'\n'));
+        fixture.setSettingsText(lines.join(u'\n'));
         const QString archive = fixture.writeFile(QStringLiteral("a_AbC.zip"), kArchiveBytes);
 
         const auto outcome = runToEnd(fixture.github().uploadFileAnonymous(archive));

@@ -6,7 +6,7 @@
 
 #include "platform/errors.h"
 #include "platform/os.h"
-#include "services/guarded_run.h"
+#include "providers/guarded_run.h"
 #include "services/logger.h"
 
 using namespace std::chrono_literals;

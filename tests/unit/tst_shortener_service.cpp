@@ -4,7 +4,7 @@
 #include <QUrlQuery>
 
 #include "../support/share_fixture.h"
-#include "services/network_errors.h"
+#include "platform/network_errors.h"
 
 using testing::failureText;
 using testing::runToEnd;
@@ -54,20 +54,19 @@ private slots:
     {
         QFETCH(QString, setting);
         QFETCH(QString, expected);
-        dotenv().loadFromText(
+        const Settings settings = Settings::fromText(
             QStringLiteral("GITHUB_TOKEN=x\n") +
             (setting.isEmpty() ? QString() : QStringLiteral("SHORTENER_BASE_URL=") + setting + u'\n'));
         if (expected.isEmpty()) {
             try {
-                (void)shortenerBaseUrl();
+                (void)settings.shortenerBaseUrl();
                 QFAIL("an address that is no web address was accepted");
             } catch (const ArgumentError &error) {
                 QVERIFY(error.message().contains(QStringLiteral("SHORTENER_BASE_URL")));
             }
         } else {
-            QCOMPARE(shortenerBaseUrl(), QUrl(expected));
+            QCOMPARE(settings.shortenerBaseUrl(), QUrl(expected));
         }
-        dotenv().clear();
     }
 
     void shortensAnyAddressAndLogsTheRequest_data()
@@ -177,7 +176,7 @@ private slots:
     void reportsAMistypedAddressOnEachRequest()
     {
         ShareFixture fixture;
-        dotenv().loadFromText(fixture.settingsText().replace(fixture.server().shortenerBaseUrl().toString(),
+        fixture.setSettingsText(fixture.settingsText().replace(fixture.server().shortenerBaseUrl().toString(),
                                                              QStringLiteral("shrtco.de/v2")));
         const auto outcome = runToEnd(fixture.shortener().getShortUrl("http://127.0.0.1:9/raw/a.zip"));
         QVERIFY(!outcome->failure);

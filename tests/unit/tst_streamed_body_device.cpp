@@ -6,7 +6,7 @@
 
 #include "model/create_file.h"
 #include "model/github_json.h"
-#include "services/streamed_body_device.h"
+#include "platform/streamed_body_device.h"
 
 namespace {
 

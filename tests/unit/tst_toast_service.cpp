@@ -5,7 +5,7 @@
 
 #include "platform/errors.h"
 #include "services/logger.h"
-#include "services/toast_overlay.h"
+#include "platform/toast_overlay.h"
 #include "services/toast_service.h"
 
 namespace {

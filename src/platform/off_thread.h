@@ -8,24 +8,32 @@
 
 #include <QCoroFuture>
 #include <QCoroTask>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
+//! Work that must not hold up the UI thread: one way to run it on a pool and await its result.
 namespace platform {
 
-//! Runs `fn` on the global thread pool and resumes the awaiting coroutine on its own thread with the
-//! result. Any exception `fn` throws arrives unchanged at the co_await (QtConcurrent on its own
-//! would turn anything not derived from QException into QUnhandledException).
+//! A pool kept for the process's life and owned by the application's thread, so that first use on
+//! a worker thread that then ends does not take the pool with it. `expiryTimeoutMs` < 0 keeps the
+//! pool's default (idle threads are reused for a while); 0 ends each thread with its job.
+[[nodiscard]] QThreadPool &makeLongLivedPool(int maxThreads, int expiryTimeoutMs = -1);
+
+//! Runs `fn` on `pool` (the global pool when null) and resumes the awaiting coroutine on its own
+//! thread with the result. Any exception `fn` throws arrives unchanged at the co_await (QtConcurrent
+//! on its own would turn anything not derived from QException into QUnhandledException).
 //!
 //! g++ 12 mishandles a temporary with a destructor (a lambda capturing a container, say) that lives
 //! across a suspension inside a co_await expression and corrupts the heap. So the job and its future
 //! are named locals here, and callers name theirs too:
 //!     auto job = [files] { ... };
-//!     auto work = platform::runInWorker(std::move(job));
+//!     auto work = platform::runOffThread(std::move(job));
 //!     auto result = co_await work;
 template <typename Fn>
-auto runInWorker(Fn fn) -> QCoro::Task<std::invoke_result_t<Fn>>
+auto runOffThread(Fn fn, QThreadPool *pool = nullptr) -> QCoro::Task<std::invoke_result_t<Fn>>
 {
     using R = std::invoke_result_t<Fn>;
+    QThreadPool *target = pool ? pool : QThreadPool::globalInstance();
     if constexpr (std::is_void_v<R>) {
         auto job = [fn = std::move(fn)]() mutable -> std::exception_ptr {
             try {
@@ -35,7 +43,7 @@ auto runInWorker(Fn fn) -> QCoro::Task<std::invoke_result_t<Fn>>
                 return std::current_exception();
             }
         };
-        QFuture<std::exception_ptr> future = QtConcurrent::run(std::move(job));
+        QFuture<std::exception_ptr> future = QtConcurrent::run(target, std::move(job));
         const std::exception_ptr failure = co_await future;
         if (failure)
             std::rethrow_exception(failure);
@@ -54,7 +62,7 @@ auto runInWorker(Fn fn) -> QCoro::Task<std::invoke_result_t<Fn>>
             }
             return outcome;
         };
-        QFuture<Outcome> future = QtConcurrent::run(std::move(job));
+        QFuture<Outcome> future = QtConcurrent::run(target, std::move(job));
         Outcome outcome = co_await future;
         if (outcome.failure)
             std::rethrow_exception(outcome.failure);

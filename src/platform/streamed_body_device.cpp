@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "services/streamed_body_device.h"
+#include "platform/streamed_body_device.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "services/guarded_run.h"
+#include "providers/guarded_run.h"
 
 #include "platform/errors.h"
 #include "services/logger.h"

@@ -5,7 +5,7 @@
 #include <QThread>
 
 #include "platform/errors.h"
-#include "platform/worker.h"
+#include "platform/off_thread.h"
 
 namespace {
 
@@ -17,7 +17,7 @@ QCoro::Task<QStringList> upperOffThread(QStringList words)
             result << word.toUpper();
         return result;
     };
-    auto work = platform::runInWorker(std::move(job));
+    auto work = platform::runOffThread(std::move(job));
     co_return co_await work;
 }
 
@@ -26,7 +26,17 @@ QCoro::Task<QThread *> threadOfWorker()
     auto job = [] {
         return QThread::currentThread();
     };
-    auto work = platform::runInWorker(std::move(job));
+    auto work = platform::runOffThread(std::move(job));
+    co_return co_await work;
+}
+
+// Whether the job found `pool` busy with it; the job itself runs on `runOn`.
+QCoro::Task<bool> poolBusyWhileRunning(QThreadPool *pool, QThreadPool *runOn)
+{
+    auto job = [pool] {
+        return pool->activeThreadCount() == 1;
+    };
+    auto work = platform::runOffThread(std::move(job), runOn);
     co_return co_await work;
 }
 
@@ -36,7 +46,7 @@ QCoro::Task<QString> failureSeenByCaller()
     auto job = [] {
         throw FileSystemError(QStringLiteral("disk gone"));
     };
-    auto work = platform::runInWorker(std::move(job));
+    auto work = platform::runOffThread(std::move(job));
     try {
         co_await work;
     } catch (const FileSystemError &error) {
@@ -48,7 +58,7 @@ QCoro::Task<QString> failureSeenByCaller()
 } // namespace
 
 //! Work handed to the thread pool comes back with its value or its exception, on the caller's thread.
-class TestWorker final : public QObject
+class TestOffThread final : public QObject
 {
     Q_OBJECT
 
@@ -66,11 +76,18 @@ private slots:
 
     void runsOffTheCallingThread() { QVERIFY(QCoro::waitFor(threadOfWorker()) != QThread::currentThread()); }
 
+    void runsOnTheGivenPool()
+    {
+        QThreadPool &pool = platform::makeLongLivedPool(1, 0);
+        QVERIFY(!QCoro::waitFor(poolBusyWhileRunning(&pool, nullptr)));
+        QVERIFY(QCoro::waitFor(poolBusyWhileRunning(&pool, &pool)));
+    }
+
     void exceptionsArriveUnchanged()
     {
         QCOMPARE(QCoro::waitFor(failureSeenByCaller()), QStringLiteral("disk gone"));
     }
 };
 
-QTEST_GUILESS_MAIN(TestWorker)
-#include "tst_worker.moc"
+QTEST_GUILESS_MAIN(TestOffThread)
+#include "tst_off_thread.moc"

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <chrono>
+
 #include "platform/errors.h"
 
 //! A request that did not get an answer: no connection, a dropped connection, no bytes moving for
@@ -23,3 +25,12 @@ public:
 private:
     int m_status;
 };
+
+//! How long a request may go without a byte moving, as a message says it: "60 seconds" for whole
+//! seconds, "1500 ms" otherwise.
+[[nodiscard]] inline QString describeTimeout(std::chrono::milliseconds timeout)
+{
+    if (timeout.count() % 1000 == 0)
+        return QStringLiteral("%1 seconds").arg(timeout.count() / 1000);
+    return QStringLiteral("%1 ms").arg(timeout.count());
+}
