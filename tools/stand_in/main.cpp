@@ -51,17 +51,15 @@ int main(int argc, char **argv)
     server.setRecordBodies(parser.isSet(recordOption));
     for (const QString &text : parser.values(faultOption)) {
         const QUrlQuery query(text);
-        const QString service = query.queryItemValue(QStringLiteral("service"));
+        const auto service = StandInServer::serviceNamed(query.queryItemValue(QStringLiteral("service")));
         QString problem;
         const auto fault = StandInFault::fromQuery(query, &problem);
-        if (!fault || (service != u"github" && service != u"shortener")) {
+        if (!fault || !service) {
             std::fprintf(stderr, "velmo_stand_in: bad --fault \"%s\": %s\n", qPrintable(text),
                          problem.isEmpty() ? "service must be github or shortener" : qPrintable(problem));
             return 2;
         }
-        server.setFault(service == u"github" ? StandInServer::Service::GitHub
-                                             : StandInServer::Service::Shortener,
-                        *fault);
+        server.setFault(*service, *fault);
     }
 
     bool portOk = false;

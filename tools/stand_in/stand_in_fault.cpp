@@ -20,6 +20,11 @@ bool readFlag(const QString &text)
     return text.isEmpty() || text == u"1" || text.compare(u"true", Qt::CaseInsensitive) == 0;
 }
 
+bool isSuccess(int status)
+{
+    return status >= 200 && status < 300;
+}
+
 } // namespace
 
 std::optional<StandInFault> StandInFault::fromQuery(const QUrlQuery &query, QString *error)
@@ -96,4 +101,25 @@ std::optional<StandInFault> StandInFault::fromQuery(const QUrlQuery &query, QStr
         }
     }
     return fault;
+}
+
+std::optional<StandInAnswer> StandInFault::answerInstead(const StandInRequest &request,
+                                                         const ErrorMaker &errorOf) const
+{
+    if (!redirectTo.isEmpty()) {
+        QByteArray location = redirectTo.adjusted(QUrl::RemovePath | QUrl::RemoveQuery).toEncoded();
+        location += request.path;
+        if (!request.query.isEmpty())
+            location += '?' + request.query;
+        return StandInAnswer{307, {}, {}, {{"Location", location}}};
+    }
+    if (status && !isSuccess(*status)) {
+        if (body)
+            return StandInAnswer{*status, *body};
+        return errorOf(*status, message.isEmpty() ? QString::fromLatin1(StandInAnswer::reasonPhrase(*status))
+                                                  : message);
+    }
+    if (status && body)
+        return StandInAnswer{*status, *body};
+    return std::nullopt;
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <functional>
 #include <optional>
 
 #include <QByteArray>
@@ -9,6 +10,9 @@
 #include <QString>
 #include <QUrl>
 #include <QUrlQuery>
+
+#include "stand_in_answer.h"
+#include "stand_in_request.h"
 
 //! A misbehaviour the stand-in plays for one of its services, so tests and the demo can watch the
 //! program meet a refusing, slow, silent or broken server.
@@ -50,4 +54,12 @@ public:
     //! content-wrong-type, missing-download-url, no-result), redirect, times. Unknown keys and bad
     //! values give an error text in `error`.
     [[nodiscard]] static std::optional<StandInFault> fromQuery(const QUrlQuery &query, QString *error);
+
+    //! A service's error object for a status and a message.
+    using ErrorMaker = std::function<StandInAnswer(int status, const QString &message)>;
+    //! What the fault answers in place of the service, when it answers for it: a 307 for `redirectTo`,
+    //! or `status` with `body`, or, for a failure status without a body, `errorOf`'s object. Nothing
+    //! when the service answers itself (and plays the rest of the fault).
+    [[nodiscard]] std::optional<StandInAnswer> answerInstead(const StandInRequest &request,
+                                                             const ErrorMaker &errorOf) const;
 };

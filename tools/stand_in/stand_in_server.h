@@ -1,25 +1,29 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <memory>
 #include <optional>
 
-#include <QAbstractHttpServer>
 #include <QByteArray>
-#include <QHash>
 #include <QList>
 #include <QMap>
-#include <QPair>
-#include <QPointer>
+#include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
+#include "stand_in_answer.h"
 #include "stand_in_fault.h"
+#include "stand_in_request.h"
 
-class QTcpSocket;
+class StandInControl;
+class StandInGitHub;
+class StandInHttpServer;
+class StandInShortener;
 
 //! A loopback HTTP server that speaks the part of the GitHub contents API and of the link
 //! shortener's API that Velmo uses, with switches for faults, for tests, benchmarks and the demo.
-class StandInServer final : public QAbstractHttpServer
+class StandInServer final : public QObject
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(StandInServer)
@@ -30,25 +34,13 @@ public:
         GitHub,
         Shortener
     };
-
-    //! One request as it arrived. Header names keep the client's spelling; look them up with header().
-    struct Request
-    {
-        QByteArray method;
-        //! The percent-encoded path, as on the request line.
-        QByteArray path;
-        //! The percent-encoded query, without the "?".
-        QByteArray query;
-        QList<QPair<QByteArray, QByteArray>> headers;
-        qint64 bodySize = 0;
-        //! Empty unless bodies are recorded (see setRecordBodies()).
-        QByteArray body;
-
-        [[nodiscard]] std::optional<QByteArray> header(const QByteArray &name) const;
-    };
+    using Request = StandInRequest;
 
     explicit StandInServer(QObject *parent = nullptr);
     ~StandInServer() override;
+
+    //! "github" or "shortener", as the control endpoint and the program's options spell them.
+    [[nodiscard]] static std::optional<Service> serviceNamed(const QString &name);
 
     //! Listens on 127.0.0.1 at `port` (0: chosen by the system). False when that fails.
     [[nodiscard]] bool start(quint16 port = 0);
@@ -61,8 +53,8 @@ public:
     [[nodiscard]] QUrl shortenerBaseUrl() const;
 
     //! The token the GitHub side accepts ("token T" or "Bearer T").
-    void setToken(const QString &token) { m_token = token; }
-    [[nodiscard]] const QString &token() const { return m_token; }
+    void setToken(const QString &token);
+    [[nodiscard]] const QString &token() const;
     //! Makes a repository exist; owner names compare without regard to case, as on GitHub.
     void addRepository(const QString &owner, const QString &name);
 
@@ -83,65 +75,28 @@ public:
     [[nodiscard]] std::optional<QByteArray> storedFile(const QString &owner, const QString &repo,
                                                        const QString &path) const;
     //! "owner/repo/path" of every stored file, in the order they were created.
-    [[nodiscard]] QStringList storedPaths() const { return m_storedOrder; }
+    [[nodiscard]] QStringList storedPaths() const;
 
 signals:
     //! A request has been read whole (or its connection dropped by the close fault).
     void requestReceived();
 
-protected:
-    bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override;
-    void missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) override;
-
 private:
-    struct Answer
-    {
-        Answer(int status, QByteArray body = {}, QByteArray contentType = "application/json; charset=utf-8",
-               QList<QPair<QByteArray, QByteArray>> headers = {})
-            : status(status), body(std::move(body)), contentType(std::move(contentType)),
-              headers(std::move(headers))
-        {
-        }
-        int status;
-        QByteArray body;
-        QByteArray contentType;
-        QList<QPair<QByteArray, QByteArray>> headers;
-    };
-    struct StoredFile
-    {
-        QByteArray bytes;
-        QByteArray sha;
-    };
-
-    friend class StandInTcpServer;
-    void onBytesArriving(QTcpSocket *socket);
-
-    [[nodiscard]] std::optional<Service> serviceOf(const QByteArray &method, const QByteArray &path) const;
+    [[nodiscard]] std::optional<Service> serviceOf(const Request &request) const;
     //! The active fault of `service`, counting one use of it.
     [[nodiscard]] std::optional<StandInFault> takeFault(Service service);
-
-    Answer answerGitHub(const Request &request, const QByteArray &body,
-                        const std::optional<StandInFault> &fault);
-    Answer answerShortener(const Request &request, const std::optional<StandInFault> &fault);
-    Answer answerDownload(const Request &request) const;
-    Answer answerShortLink(const Request &request) const;
-    Answer answerControl(const Request &request);
-
-    void send(QTcpSocket *socket, const Answer &answer, int delayMs);
-
-    [[nodiscard]] QString downloadUrlOf(const QString &owner, const QString &repo, const QString &path) const;
-    [[nodiscard]] QString repositoryKey(const QString &owner, const QString &repo) const;
+    [[nodiscard]] bool dropsOnArrival(const Request &request);
+    [[nodiscard]] StandInAnswer answer(const Request &request);
+    void record(Request request);
 
     quint16 m_port = 0;
-    QString m_token = QStringLiteral("stand-in-token");
-    QStringList m_repositories;
     QMap<Service, StandInFault> m_faults;
     QList<Request> m_requests;
     bool m_recordBodies = true;
     int m_droppedConnections = 0;
-    QHash<QString, StoredFile> m_files;
-    QStringList m_storedOrder;
-    QHash<QString, QString> m_shortLinks;
-    //! Sockets whose current request has started arriving but has not been handled yet.
-    QHash<QTcpSocket *, bool> m_requestInProgress;
+    std::unique_ptr<StandInGitHub> m_github;
+    std::unique_ptr<StandInShortener> m_shortener;
+    std::unique_ptr<StandInControl> m_control;
+    //! Last, so its connections close before the services they would reach.
+    std::unique_ptr<StandInHttpServer> m_http;
 };
