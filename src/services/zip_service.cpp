@@ -1,18 +1,22 @@
 // SPDX-License-Identifier: MIT
 #include "services/zip_service.h"
 
+#include <algorithm>
 #include <exception>
 
+#include <QCoreApplication>
 #include <QCoroFuture>
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QThread>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include "archive/zip_archive_builder.h"
 #include "services/locator.h"
 #include "services/logger.h"
 #include "services/random_service.h"
-#include "services/zip_archive_builder.h"
 
 namespace {
 
@@ -30,6 +34,22 @@ QString fittingStem(QString stem, qsizetype reservedBytes)
         stem.chop(pair ? 2 : 1);
     }
     return stem;
+}
+
+// Apart from the global pool, which runs the builders themselves: there the helpers could queue
+// behind builders and start only once those are done. Kept for the process's life; threads that
+// have lowered their priority stay in a pool of their own, as they cannot raise it again.
+QThreadPool &compressionPool()
+{
+    static QThreadPool *low = [] {
+        auto *p = new QThreadPool;
+        p->setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
+        // First used on a worker thread that may end; the pool belongs with the application.
+        if (QCoreApplication *app = QCoreApplication::instance())
+            p->moveToThread(app->thread());
+        return p;
+    }();
+    return *low;
 }
 
 } // namespace
@@ -58,6 +78,7 @@ QCoro::Task<QString> ZipService::zipFile(QStringList files)
             // The window keeps drawing while the archive is built; compression gives way to it.
             ZipBuildOptions options;
             options.lowPriority = true;
+            options.helperPool = &compressionPool();
             ZipArchiveBuilder(std::move(options)).build(archivePath, files);
             return {};
         } catch (...) {
