@@ -11,7 +11,7 @@
 #include <QFile>
 #include <QStringList>
 
-#include "services/zip_archive_builder.h"
+#include "archive/zip_archive_builder.h"
 
 int main(int argc, char **argv)
 {

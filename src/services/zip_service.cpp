@@ -1,18 +1,17 @@
 // SPDX-License-Identifier: MIT
 #include "services/zip_service.h"
 
-#include <exception>
-
-#include <QCoroFuture>
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
-#include <QtConcurrent/QtConcurrentRun>
+#include <QThread>
+#include <QThreadPool>
 
+#include "archive/zip_archive_builder.h"
+#include "platform/off_thread.h"
 #include "services/locator.h"
 #include "services/logger.h"
 #include "services/random_service.h"
-#include "services/zip_archive_builder.h"
 
 namespace {
 
@@ -30,6 +29,15 @@ QString fittingStem(QString stem, qsizetype reservedBytes)
         stem.chop(pair ? 2 : 1);
     }
     return stem;
+}
+
+// Apart from the global pool, which runs the builders themselves: there the helpers could queue
+// behind builders and start only once those are done. Threads that have lowered their priority
+// stay in a pool of their own, as they cannot raise it again.
+QThreadPool &compressionPool()
+{
+    static QThreadPool &pool = platform::makeLongLivedPool(QThread::idealThreadCount());
+    return pool;
 }
 
 } // namespace
@@ -51,22 +59,15 @@ QCoro::Task<QString> ZipService::zipFile(QStringList files)
         QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation)).filePath(name);
 
     // Reading, compressing and writing all happen on worker threads: the UI loop never waits on them.
-    // The job and its future are named: g++ 12 destroys a temporary lambda inside a co_await
-    // expression once too often.
-    auto build = [archivePath, files]() -> std::exception_ptr {
-        try {
-            // The window keeps drawing while the archive is built; compression gives way to it.
-            ZipBuildOptions options;
-            options.lowPriority = true;
-            ZipArchiveBuilder(std::move(options)).build(archivePath, files);
-            return {};
-        } catch (...) {
-            return std::current_exception();
-        }
+    auto build = [archivePath, files] {
+        // The window keeps drawing while the archive is built; compression gives way to it.
+        ZipBuildOptions options;
+        options.lowPriority = true;
+        options.helperPool = &compressionPool();
+        ZipArchiveBuilder(std::move(options)).build(archivePath, files);
     };
-    QFuture<std::exception_ptr> built = QtConcurrent::run(std::move(build));
-    if (const std::exception_ptr failure = co_await built)
-        std::rethrow_exception(failure);
+    auto built = platform::runOffThread(std::move(build));
+    co_await built;
 
     logger().debug(QStringLiteral("Finished Zipping Files"));
     co_return archivePath;

@@ -5,7 +5,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "services/zip_archive_builder.h"
+#include "archive/zip_archive_builder.h"
 #include "support/corpus_generator.h"
 
 namespace {

@@ -10,7 +10,7 @@
 
 #include <libdeflate.h>
 
-#include "services/deflate_stream.h"
+#include "archive/deflate_stream.h"
 
 namespace {
 

@@ -14,9 +14,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "archive/zip_archive_builder.h"
 #include "services/logger.h"
 #include "services/random_service.h"
-#include "services/zip_archive_builder.h"
 #include "services/zip_service.h"
 #include "support/archive_readers.h"
 

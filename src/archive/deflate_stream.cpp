@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "services/deflate_stream.h"
+#include "archive/deflate_stream.h"
 
 #include <array>
 #include <cstring>

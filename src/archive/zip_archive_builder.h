@@ -1,0 +1,31 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include "archive/zip_build_options.h"
+#include "archive/zip_limits.h"
+
+//! Writes one ZIP archive from a list of files, blocking the calling thread: each file becomes one
+//! raw-Deflate entry named after its base name, in the list's order, all with one time stamp. The
+//! entries, and the pieces of large files, are compressed on several threads and written in order.
+//! Needs no registry, so tests and benchmarks drive it directly.
+class ZipArchiveBuilder final
+{
+public:
+    explicit ZipArchiveBuilder(ZipBuildOptions options = {});
+
+    //! Checks every input and the limits first, so a refused archive leaves no file behind; then
+    //! creates `archivePath` readable and writable by its owner only and writes the archive.
+    //! Throws FileSystemError naming the file that failed, or ArchiveTooLargeError.
+    void build(const QString &archivePath, const QStringList &files) const;
+
+    //! The entry name of `path`: its base name as UTF-8, back-slashes made "/", and any empty, "."
+    //! or ".." part made "_" so that no entry escapes the folder it is extracted into.
+    [[nodiscard]] static QByteArray entryName(const QString &path);
+
+private:
+    ZipBuildOptions m_options;
+};
