@@ -26,12 +26,12 @@
 #include <QTimer>
 #include <QUrl>
 
-#include "app.h"
 #include "first_frame.h"
 #include "providers/file_notifier.h"
 #include "services/locator.h"
 #include "support/quick_items.h"
-#include "velmo_application.h"
+#include "ui/app/startup.h"
+#include "ui/app/velmo_application.h"
 
 using testing::findItem;
 

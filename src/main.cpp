@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "app.h"
+#include "ui/app/startup.h"
 
 int main(int argc, char **argv)
 {

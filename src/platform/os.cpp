@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "platform/os.h"
 
-#include <QByteArray>
 #include <QtGlobal>
 
 namespace platform {
@@ -36,17 +35,6 @@ Os currentOs()
 void setOsOverride(std::optional<Os> os)
 {
     overrideSlot() = os;
-}
-
-void applyOsOverrideFromEnvironment()
-{
-    const QByteArray name = qgetenv("VELMO_PLATFORM_OVERRIDE").toLower();
-    if (name == "windows")
-        setOsOverride(Os::Windows);
-    else if (name == "macos")
-        setOsOverride(Os::MacOS);
-    else if (name == "linux")
-        setOsOverride(Os::Linux);
 }
 
 } // namespace platform

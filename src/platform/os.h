@@ -15,10 +15,6 @@ enum class Os { Windows, MacOS, Linux, Other };
 //! Replaces the answer of currentOs() until cleared with std::nullopt.
 void setOsOverride(std::optional<Os> os);
 
-//! Reads VELMO_PLATFORM_OVERRIDE ("windows", "macos", "linux") once at start-up; developer tools
-//! such as the screenshot script use it to show another platform's look.
-void applyOsOverrideFromEnvironment();
-
 [[nodiscard]] inline bool isWindows() { return currentOs() == Os::Windows; }
 [[nodiscard]] inline bool isMacOS() { return currentOs() == Os::MacOS; }
 [[nodiscard]] inline bool isWindowsOrMacOS() { return isWindows() || isMacOS(); }

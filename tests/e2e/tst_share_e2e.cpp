@@ -8,14 +8,15 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "../support/qml_warnings.h"
 #include "../support/test_http.h"
-#include "app.h"
 #include "platform/dotenv.h"
 #include "providers/file_notifier.h"
 #include "services/locator.h"
 #include "services/logger.h"
 #include "stand_in_server.h"
 #include "support/archive_readers.h"
+#include "ui/app/startup.h"
 
 using testing::httpRequest;
 
@@ -27,6 +28,8 @@ class TestShareE2E final : public QObject
     Q_OBJECT
 
 private slots:
+    void init() { testing::failOnQmlWarnings(); }
+
     void sharesThreeFilesEndToEnd()
     {
         const QString token = QStringLiteral("ghp_e2eToken9f8e7d6c5b4a3");

@@ -35,10 +35,10 @@
 #include "support/archive_readers.h"
 #include "support/fake_share_state.h"
 #include "support/manual_animation_driver.h"
+#include "support/qml_warnings.h"
 #include "support/quick_items.h"
 #include "support/share_fixture.h"
-
-extern void qml_register_types_Velmo();
+#include "ui/app/velmo_qml_types.h"
 
 using Phase = testing::FakeShareState::Phase;
 using platform::Os;
@@ -171,7 +171,7 @@ private:
     {
         platform::setOsOverride(os);
         m_engine = std::make_unique<QQmlApplicationEngine>();
-        m_engine->load(QUrl(QStringLiteral("qrc:/Velmo/src/qml/Main.qml")));
+        m_engine->load(QUrl(QStringLiteral("qrc:/Velmo/Main.qml")));
         QVERIFY(!m_engine->rootObjects().isEmpty());
         m_window = qobject_cast<QQuickWindow *>(m_engine->rootObjects().constFirst());
         QVERIFY(m_window);
@@ -297,13 +297,14 @@ private:
 private slots:
     void initTestCase()
     {
-        qml_register_types_Velmo();
+        registerVelmoQmlTypes();
         QGuiApplication::setQuitOnLastWindowClosed(false);
         m_clock.install();
     }
 
     void init()
     {
+        testing::failOnQmlWarnings();
         m_entries.clear();
         Logger::reset();
         Logger::setDeveloperLogSink([this](const DeveloperLogEntry &entry) { m_entries << entry; });

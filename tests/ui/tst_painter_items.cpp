@@ -8,7 +8,8 @@
 
 #include <memory>
 
-extern void qml_register_types_Velmo();
+#include "support/qml_warnings.h"
+#include "ui/app/velmo_qml_types.h"
 
 namespace {
 
@@ -52,7 +53,7 @@ private:
 private slots:
     void initTestCase()
     {
-        qml_register_types_Velmo();
+        registerVelmoQmlTypes();
         QTest::failOnWarning(QRegularExpression(QStringLiteral(".+")));
         m_engine = std::make_unique<QQmlApplicationEngine>();
         m_engine->addImportPath(QStringLiteral("qrc:/"));
@@ -61,6 +62,8 @@ private slots:
         m_window = qobject_cast<QQuickWindow *>(m_engine->rootObjects().constFirst());
         QVERIFY(QTest::qWaitForWindowExposed(m_window));
     }
+
+    void init() { testing::failOnQmlWarnings(); }
 
     void cleanupTestCase() { m_engine.reset(); }
 

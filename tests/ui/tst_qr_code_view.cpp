@@ -3,12 +3,13 @@
 #include <QPainter>
 #include <QTest>
 
-#include "qml/qr_code_view.h"
+#include "painters/qr_symbol_painter.h"
+#include "ui/home/qr_code_view.h"
 
 namespace {
 
 //! The error correction level written in the symbol's format information: 1 = L, 0 = M, 3 = Q, 2 = H.
-int formatLevel(const QrCodeView::Symbol &symbol)
+int formatLevel(const painters::qr_symbol::Symbol &symbol)
 {
     const auto dark = [&](int x, int y) {
         return symbol.dark[std::size_t(y) * symbol.size + x];
@@ -49,7 +50,7 @@ private slots:
     {
         QFETCH(QString, text);
         QFETCH(int, modules);
-        const auto symbol = QrCodeView::encode(text);
+        const auto symbol = painters::qr_symbol::encode(text);
         QVERIFY(symbol);
         QCOMPARE(symbol->size, modules);
         QCOMPARE(formatLevel(*symbol), 1);
@@ -57,7 +58,7 @@ private slots:
 
     void drawsWhiteModulesWithoutGapsInsideTheQuietZone()
     {
-        const auto symbol = QrCodeView::encode(QStringLiteral("https://tinyurl.ex/ab12"));
+        const auto symbol = painters::qr_symbol::encode(QStringLiteral("https://tinyurl.ex/ab12"));
         QVERIFY(symbol);
         // 277 px: modules of 10.28 px, so edges fall between pixels.
         const double side = 277;
@@ -66,7 +67,7 @@ private slots:
         image.fill(Qt::transparent);
         {
             QPainter painter(&image);
-            QrCodeView::paintSymbol(painter, QSizeF(side, side), *symbol);
+            painters::qr_symbol::paint(painter, QSizeF(side, side), *symbol);
         }
         const double module = (side - 20) / symbol->size;
         const auto centre = [&](int index) {
@@ -98,8 +99,8 @@ private slots:
     void aTextTooLongLeavesAnEmptyBox()
     {
         const QString tooLong(3000, QLatin1Char('x'));
-        QVERIFY(!QrCodeView::encode(tooLong));
-        QVERIFY(QrCodeView::encode(QString(2953, QLatin1Char('x'))));
+        QVERIFY(!painters::qr_symbol::encode(tooLong));
+        QVERIFY(painters::qr_symbol::encode(QString(2953, QLatin1Char('x'))));
 
         QrCodeView view;
         view.setSize(QSizeF(200, 200));

@@ -9,14 +9,15 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "app.h"
+#include "../support/fresh_process_state.h"
+#include "../support/qml_warnings.h"
 #include "platform/dotenv.h"
 #include "platform/errors.h"
 #include "platform/os.h"
 #include "services/locator.h"
 #include "services/logger.h"
-#include "velmo_application.h"
-#include "../support/fresh_process_state.h"
+#include "ui/app/startup.h"
+#include "ui/app/velmo_application.h"
 
 namespace {
 
@@ -85,6 +86,7 @@ private slots:
 
     void init()
     {
+        testing::failOnQmlWarnings();
         QFile::remove(QDir(settingsFolder()).filePath(".env"));
         testing::startFromFreshProcessState(m_entries);
     }

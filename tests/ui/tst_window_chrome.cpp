@@ -9,9 +9,9 @@
 #include <memory>
 
 #include "platform/os.h"
+#include "support/qml_warnings.h"
 #include "support/quick_items.h"
-
-extern void qml_register_types_Velmo();
+#include "ui/app/velmo_qml_types.h"
 
 using testing::findItem;
 
@@ -143,12 +143,17 @@ private:
 private slots:
     void initTestCase()
     {
-        qml_register_types_Velmo();
+        registerVelmoQmlTypes();
         QGuiApplication::setQuitOnLastWindowClosed(false);
         m_clock.install();
     }
 
-    void init() { QTest::failOnWarning(QRegularExpression(QStringLiteral(".+"))); }
+    void init()
+    {
+        testing::failOnQmlWarnings();
+        // Nothing else may warn either.
+        QTest::failOnWarning(QRegularExpression(QStringLiteral(".+")));
+    }
 
     void cleanup()
     {

@@ -25,8 +25,7 @@
 #include "painters/velmo_logo_painter.h"
 #include "platform/os.h"
 #include "support/quick_items.h"
-
-extern void qml_register_types_Velmo();
+#include "ui/app/velmo_qml_types.h"
 
 using testing::findItem;
 
@@ -171,7 +170,7 @@ int main(int argc, char **argv)
     if (!folder.mkpath(QStringLiteral(".")))
         qFatal("could not create %s", argv[1]);
 
-    qml_register_types_Velmo();
+    registerVelmoQmlTypes();
     renderPainters(folder);
     renderTitleBar(folder, platform::Os::Windows, QStringLiteral("windows"));
     renderTitleBar(folder, platform::Os::MacOS, QStringLiteral("macos"));

@@ -1,0 +1,26 @@
+// SPDX-License-Identifier: MIT
+pragma Singleton
+import QtQuick
+
+// The colours and motion curves the screens share, so a change of look is made in one place.
+QtObject {
+    // The brand purple: the window, the status text, the QR card.
+    readonly property color brandPurple: "#7d5dec"
+    // The translucent cards of the rows: white at 12 % over the gradient, a faint white edge.
+    readonly property color cardFill: "#1fffffff"
+    readonly property color cardBorder: "#0dffffff"
+    // Text and glyphs on a card.
+    readonly property color cardContent: "#ccffffff"
+    // The notice under the rows: white at 20 %.
+    readonly property color noticeWhite: "#33ffffff"
+    // The blue that tints the window while files are dragged over it, and the same blue faded out,
+    // so the tint fades in its own hue.
+    readonly property color dropTint: "#332196f3"
+    readonly property color dropTintClear: "#002196f3"
+
+    // The CSS timing curves, for Easing.BezierSpline: ease-out and ease-in.
+    readonly property var easeOut: [0, 0, 0.58, 1, 1, 1]
+    readonly property var easeIn: [0.42, 0, 1, 1, 1, 1]
+    // Elastic-out (Easing.OutElastic, amplitude 1): the bounce of the status bubble.
+    readonly property real elasticPeriod: 0.4
+}

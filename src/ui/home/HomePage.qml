@@ -1,0 +1,374 @@
+// SPDX-License-Identifier: MIT
+// No `pragma ComponentBehavior: Bound`: the Loaders below would refuse the bound components in Qt 6.4.
+import QtQuick
+import Velmo
+
+// The one screen: the pulsing emblem that takes files (dropped anywhere on the window, or picked
+// after a tap), the status bubble, the progress of a share, the link with its copy and QR cards,
+// the QR overlay and the toasts. Every size follows the window; every change of the share state
+// shows through bindings within one frame.
+Item {
+    id: page
+    objectName: "homePage"
+
+    // The share state the screen mirrors and the runs it starts: the view's one FileNotifier.
+    property QtObject shareState: FileNotifier
+
+    // The screen's own state.
+    property bool isDragging: false
+    property bool isHovering: false
+    property bool isGlowing: true
+    property bool showQr: false
+
+    // The pulse: t runs linearly from 0 to 1 in 1500 ms and starts again; animationValue follows it
+    // from 0.4 to 1.0 on the ease-out curve.
+    property real t: 0
+    property real animationValue: 0.4
+
+    // Boxes animate their changes only once the window has shown its first frame; they start where
+    // the first layout at the window's size puts them (the screen's size arrives after it is made).
+    property bool ready: false
+    // A moment after the first frame: what the screen does not show yet may load now.
+    property bool started: false
+
+    // The state goes away before the screen when the view is torn down.
+    readonly property bool zipping: shareState?.zipping ?? false
+    readonly property bool loading: shareState?.loading ?? false
+    readonly property bool hasLink: shareState?.hasLink ?? false
+    readonly property string link: shareState?.link ?? ""
+    readonly property string fileName: shareState?.fileName ?? ""
+
+    readonly property bool windowsOrMacOS: Platform.isWindowsOrMacOS
+    // Emblem and glow disc side; both come from the width.
+    readonly property real d: windowsOrMacOS ? width / 4.8 : 0.4 * width
+    readonly property real tapSide: width / 4.8
+    readonly property real bubbleFactor: windowsOrMacOS ? (isGlowing ? 3.0 : 3.2) : (isGlowing ? 1.6 : 1.7)
+    readonly property real bubbleMargin: width / bubbleFactor
+    readonly property real rowWidth: width * (windowsOrMacOS ? 0.25 : 0.4)
+    readonly property real qrBoxSide: windowsOrMacOS ? width / 2.4 : 0.8 * width
+    readonly property real qrCodeSide: windowsOrMacOS ? width / 2.6 : 0.7 * width
+
+    readonly property bool busy: zipping || loading
+    readonly property string statusText: zipping ? "Processing." : loading ? "Uploading." : windowsOrMacOS ? "Drop files to start." : "Tap to share files."
+    readonly property string emblem: (isDragging || isHovering) ? "drop" : hasLink ? "done" : "logo"
+    readonly property bool qrShown: showQr && hasLink
+
+    function toggleQr() {
+        showQr = !showQr;
+    }
+
+    onTChanged: {
+        if (t >= 0.7)
+            isGlowing = false;
+        else if (t <= 0.1)
+            isGlowing = true;
+    }
+
+    HomeActions {
+        id: actions
+    }
+
+    ParallelAnimation {
+        id: controller
+        objectName: "pulse"
+        running: true
+        loops: Animation.Infinite
+
+        NumberAnimation {
+            target: page
+            property: "t"
+            from: 0
+            to: 1
+            duration: 1500
+        }
+        NumberAnimation {
+            target: page
+            property: "animationValue"
+            from: 0.4
+            to: 1.0
+            duration: 1500
+            easing.type: Easing.BezierSpline
+            easing.bezierCurve: Style.easeOut
+        }
+    }
+
+    Component.onCompleted: actions.start(toastLayer)
+
+    // A moment after the first frame, not within it: that frame's work is done and shown first.
+    Timer {
+        id: startedTimer
+        interval: 200
+        onTriggered: page.started = true
+    }
+    Connections {
+        target: page.Window.window
+        enabled: !page.ready
+        function onFrameSwapped() {
+            page.ready = true;
+            startedTimer.start();
+        }
+    }
+
+    Connections {
+        target: page.shareState
+        ignoreUnknownSignals: true
+        function onFailed(reason) {
+            actions.showFailure(reason, "error");
+        }
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        color: Style.brandPurple
+    }
+    BackgroundGradient {
+        objectName: "background"
+        anchors.fill: parent
+    }
+
+    // 1. Ripple
+    RipplePainter {
+        objectName: "ripple"
+        anchors.centerIn: parent
+        width: page.windowsOrMacOS ? page.width : 0.8 * page.width
+        height: page.windowsOrMacOS ? page.height : 0.8 * page.height
+        animationValue: page.animationValue
+    }
+
+    // 2. Glow disc: a transparent circle whose white shadow glows strongly or weakly with the pulse.
+    BoxShadow {
+        id: glow
+        objectName: "glowDisc"
+
+        property real side: page.d
+        property real glowOpacity: page.isGlowing ? 0.5 : 0.2
+
+        anchors.centerIn: parent
+        width: side + 2 * extent
+        height: side + 2 * extent
+        boxWidth: side
+        boxHeight: side
+        cornerRadius: side / 2
+        blurRadius: page.isGlowing ? 40 : 10
+        color: Qt.rgba(1, 1, 1, glowOpacity)
+
+        Behavior on side {
+            enabled: page.ready
+            NumberAnimation {
+                duration: 300
+            }
+        }
+        Behavior on glowOpacity {
+            NumberAnimation {
+                duration: 300
+            }
+        }
+        Behavior on blurRadius {
+            NumberAnimation {
+                duration: 300
+            }
+        }
+    }
+
+    // 3. Emblem
+    Item {
+        objectName: "emblem"
+        anchors.centerIn: parent
+        width: page.d
+        height: page.d
+
+        DropIconCustomPainter {
+            objectName: "dropIcon"
+            anchors.fill: parent
+            visible: page.emblem === "drop"
+        }
+        VelmoLogoCustomPainter {
+            objectName: "logo"
+            anchors.fill: parent
+            visible: page.emblem === "logo"
+        }
+        DoneIconCustomPainter {
+            objectName: "doneIcon"
+            anchors.fill: parent
+            visible: page.emblem === "done"
+        }
+    }
+
+    // 4. Status bubble: box and bottom margin centred together, both bouncing on every change.
+    Item {
+        id: bubble
+        objectName: "statusBubble"
+
+        property real margin: page.bubbleMargin
+
+        width: page.busy ? 160 : 220
+        height: 55
+        x: (page.width - width) / 2
+        y: (page.height - (height + margin)) / 2
+
+        Behavior on width {
+            enabled: page.ready
+            NumberAnimation {
+                duration: 1500
+                easing.type: Easing.OutElastic
+                easing.amplitude: 1.0
+                easing.period: Style.elasticPeriod
+            }
+        }
+        Behavior on margin {
+            enabled: page.ready
+            NumberAnimation {
+                duration: 1500
+                easing.type: Easing.OutElastic
+                easing.amplitude: 1.0
+                easing.period: Style.elasticPeriod
+            }
+        }
+
+        TooltipCustomPainter {
+            anchors.fill: parent
+        }
+        Text {
+            objectName: "statusText"
+            x: 0
+            y: 0
+            width: parent.width
+            height: parent.height - 6
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+            text: page.statusText
+            font.family: Theme.fontFamily
+            font.pixelSize: 16
+            font.weight: Font.Bold
+            color: Style.brandPurple
+        }
+    }
+
+    // 5. Drop area: the whole window takes drops, whatever lies over it.
+    DropArea {
+        objectName: "dropArea"
+        anchors.fill: parent
+
+        onEntered: page.isDragging = true
+        onExited: page.isDragging = false
+        onDropped: drop => {
+            page.isDragging = false;
+            drop.accept(Qt.CopyAction);
+            page.shareState.getLinkFromDroppedFiles(drop.urls);
+        }
+
+        Rectangle {
+            objectName: "dropTint"
+            anchors.fill: parent
+            color: page.isDragging ? Style.dropTint : Style.dropTintClear
+
+            Behavior on color {
+                ColorAnimation {
+                    duration: 300
+                    easing.type: Easing.BezierSpline
+                    easing.bezierCurve: Style.easeOut
+                }
+            }
+        }
+
+        // The rows sit low: nine tenths of the free height above them, one tenth below.
+        Column {
+            id: rows
+            objectName: "rows"
+            width: parent.width
+            y: (page.height - height) * 0.9
+
+            // Made in the background a moment after the first frame, or at once by a share that
+            // comes first.
+            Loader {
+                objectName: "shareRowLoader"
+                anchors.horizontalCenter: parent.horizontalCenter
+                active: page.started || page.loading
+                asynchronous: !page.loading
+                visible: page.loading
+
+                sourceComponent: ShareRow {
+                    objectName: "shareRow"
+                    fileName: page.fileName
+                    rowWidth: page.rowWidth
+                }
+            }
+            // Made like the share row, for the first link.
+            Loader {
+                objectName: "linkRowLoader"
+                anchors.horizontalCenter: parent.horizontalCenter
+                active: page.started || page.hasLink
+                asynchronous: !page.hasLink
+                visible: page.hasLink
+
+                sourceComponent: LinkRow {
+                    objectName: "linkRow"
+                    link: page.link
+                    onCopyTapped: actions.copyLink(page.hasLink ? page.link : "", "check")
+                    onQrTapped: page.toggleQr()
+                }
+            }
+            Text {
+                objectName: "notice"
+                x: 32
+                width: parent.width - 64
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.WordWrap
+                text: "Files are uploaded to your GitHub repository. Anyone with the link can download them."
+                font.family: Theme.fontFamily
+                font.pixelSize: page.windowsOrMacOS ? 10 : 12
+                font.weight: Font.Normal
+                font.letterSpacing: -0.1
+                color: Style.noticeWhite
+            }
+        }
+    }
+
+    // 6. Tap square: hover shows the drop icon, a tap opens the file dialog.
+    MouseArea {
+        objectName: "tapSquare"
+        anchors.centerIn: parent
+        width: page.tapSide
+        height: page.tapSide
+        hoverEnabled: true
+        cursorShape: Qt.PointingHandCursor
+
+        onEntered: page.isHovering = true
+        onExited: page.isHovering = false
+        onClicked: page.shareState.getLinkFromFilePicker()
+    }
+
+    // 7 and 8. QR backdrop and card.
+    // Made like the share row, for the first tap on the QR card.
+    Loader {
+        objectName: "qrOverlayLoader"
+        anchors.fill: parent
+        active: page.started || page.qrShown
+        asynchronous: !page.qrShown
+        visible: page.qrShown
+
+        sourceComponent: QrOverlay {
+            objectName: "qrOverlay"
+            link: page.link
+            boxSide: page.qrBoxSide
+            codeSide: page.qrCodeSide
+            glowing: page.isGlowing
+            onToggled: page.toggleQr()
+        }
+    }
+
+    // 9. The title bar on Windows and macOS.
+    WindowTopBar {
+        objectName: "topBar"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+    }
+
+    ToastLayer {
+        id: toastLayer
+        objectName: "toastLayer"
+        anchors.fill: parent
+        preload: page.started
+    }
+}

@@ -1,0 +1,74 @@
+// SPDX-License-Identifier: MIT
+import QtQuick
+import Velmo
+
+// The progress of a running share: a bare bar while the archive is being built, then the file chip
+// with the archive's name over a bar while it uploads.
+Item {
+    id: row
+
+    required property string fileName
+    required property real rowWidth
+
+    width: rowWidth
+    height: fileName === "" ? 2 : 48
+
+    WhiteProgressBar {
+        objectName: "progressBar"
+        visible: row.fileName === ""
+        width: row.rowWidth
+        height: 2
+    }
+
+    Card {
+        objectName: "fileChip"
+        visible: row.fileName !== ""
+        width: row.rowWidth
+        height: 48
+        radius: 6
+
+        Card {
+            id: badge
+            objectName: "fileBadge"
+            x: 12
+            anchors.verticalCenter: parent.verticalCenter
+            width: 24
+            height: 24
+            radius: 4
+
+            Text {
+                objectName: "fileBadgeLetter"
+                anchors.centerIn: parent
+                text: row.fileName.length > 0 ? row.fileName.charAt(0) : ""
+                font.family: Theme.fontFamily
+                font.pixelSize: 12
+                font.weight: Font.Bold
+                color: "white"
+            }
+        }
+
+        Column {
+            x: badge.x + badge.width + 12
+            anchors.verticalCenter: parent.verticalCenter
+            width: row.rowWidth - 62
+            spacing: 8
+
+            Text {
+                objectName: "fileNameText"
+                width: parent.width
+                text: row.fileName
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                font.family: Theme.fontFamily
+                font.pixelSize: 10
+                font.weight: Font.Normal
+                color: "white"
+            }
+            WhiteProgressBar {
+                objectName: "fileProgressBar"
+                width: parent.width
+                height: 3
+            }
+        }
+    }
+}

@@ -1,0 +1,14 @@
+// SPDX-License-Identifier: MIT
+#include "ui/home/background_gradient.h"
+
+#include "painters/background_painter.h"
+
+BackgroundGradient::BackgroundGradient(QQuickItem *parent) : QQuickPaintedItem(parent)
+{
+    setOpaquePainting(true);
+}
+
+void BackgroundGradient::paint(QPainter *painter)
+{
+    painters::background::paint(*painter, size());
+}

@@ -1,0 +1,21 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QtQml/qqmlregistration.h>
+
+#include "ui/home/painted_when_visible.h"
+
+//! The done icon in QML: a purple tick on a white disc, scaled to the item's size.
+// Not final: QML's element wrapper derives from every creatable type.
+class DoneIconCustomPainter : public PaintedWhenVisible
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_DISABLE_COPY_MOVE(DoneIconCustomPainter)
+
+public:
+    explicit DoneIconCustomPainter(QQuickItem *parent = nullptr);
+
+protected:
+    void paintVisible(QPainter *painter) override;
+};

@@ -1,0 +1,11 @@
+// SPDX-License-Identifier: MIT
+#include "ui/home/drop_icon_custom_painter.h"
+
+#include "painters/drop_icon_painter.h"
+
+DropIconCustomPainter::DropIconCustomPainter(QQuickItem *parent) : PaintedWhenVisible(parent) {}
+
+void DropIconCustomPainter::paintVisible(QPainter *painter)
+{
+    painters::drop_icon::paint(*painter, size());
+}

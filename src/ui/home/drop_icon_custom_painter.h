@@ -1,0 +1,21 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QtQml/qqmlregistration.h>
+
+#include "ui/home/painted_when_visible.h"
+
+//! The drop icon in QML: a purple plus sign on a white disc, scaled to the item's size.
+// Not final: QML's element wrapper derives from every creatable type.
+class DropIconCustomPainter : public PaintedWhenVisible
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_DISABLE_COPY_MOVE(DropIconCustomPainter)
+
+public:
+    explicit DropIconCustomPainter(QQuickItem *parent = nullptr);
+
+protected:
+    void paintVisible(QPainter *painter) override;
+};

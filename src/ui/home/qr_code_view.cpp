@@ -1,0 +1,23 @@
+// SPDX-License-Identifier: MIT
+#include "ui/home/qr_code_view.h"
+
+QrCodeView::QrCodeView(QQuickItem *parent) : QQuickPaintedItem(parent)
+{
+    m_symbol = painters::qr_symbol::encode(m_text);
+}
+
+void QrCodeView::setText(const QString &text)
+{
+    if (text == m_text)
+        return;
+    m_text = text;
+    m_symbol = painters::qr_symbol::encode(m_text);
+    emit textChanged();
+    update();
+}
+
+void QrCodeView::paint(QPainter *painter)
+{
+    if (m_symbol)
+        painters::qr_symbol::paint(*painter, size(), *m_symbol);
+}

@@ -1,0 +1,21 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QtQml/qqmlregistration.h>
+
+#include "ui/home/painted_when_visible.h"
+
+//! The logo in QML: a white disc with the purple mark, scaled to the item's size.
+// Not final: QML's element wrapper derives from every creatable type.
+class VelmoLogoCustomPainter : public PaintedWhenVisible
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_DISABLE_COPY_MOVE(VelmoLogoCustomPainter)
+
+public:
+    explicit VelmoLogoCustomPainter(QQuickItem *parent = nullptr);
+
+protected:
+    void paintVisible(QPainter *painter) override;
+};
