@@ -26,7 +26,8 @@ void printMainThreadSchedule()
         long long running = 0;
         long long waiting = 0;
         if (std::fscanf(stat, "%lld %lld", &running, &waiting) == 2)
-            std::printf("main_thread_running_ns=%lld main_thread_runnable_waiting_ns=%lld\n", running, waiting);
+            std::printf("main_thread_running_ns=%lld main_thread_runnable_waiting_ns=%lld\n", running,
+                        waiting);
         std::fclose(stat);
     }
 }
@@ -36,7 +37,7 @@ void printMainThreadSchedule()
 int main(int argc, char **argv)
 {
     const long long mainNs = bench::monotonicNs();
-    bench::useHeadlessDefaults();
+    platform::selectHeadlessDisplay();
     try {
         loadSettings();
     } catch (const std::exception &error) {

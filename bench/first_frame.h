@@ -10,22 +10,15 @@
 
 #include <QQuickWindow>
 
+#include "platform/headless.h"
+
 namespace bench {
 
 inline long long monotonicNs()
 {
-    return static_cast<long long>(
-        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-            .count());
-}
-
-//! Offscreen with the software renderer, unless the environment names a platform or a backend.
-inline void useHeadlessDefaults()
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
-        qputenv("QT_QUICK_BACKEND", "software");
+    return static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                      std::chrono::steady_clock::now().time_since_epoch())
+                                      .count());
 }
 
 //! At the window's first presented frame: runs `before` (if any), prints "first_frame_ns=N" and

@@ -9,7 +9,7 @@
 
 int main(int argc, char **argv)
 {
-    bench::useHeadlessDefaults();
+    platform::selectHeadlessDisplay();
     QGuiApplication app(argc, argv);
     QQmlApplicationEngine engine;
     engine.load(QUrl(QStringLiteral("qrc:/floor/Floor.qml")));

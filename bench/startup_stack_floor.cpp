@@ -13,7 +13,7 @@
 
 int main(int argc, char **argv)
 {
-    bench::useHeadlessDefaults();
+    platform::selectHeadlessDisplay();
     QApplication app(argc, argv);
     for (const char *file : {":/fonts/Poppins_200ExtraLight.ttf", ":/fonts/Poppins_300Light.ttf",
                              ":/fonts/Poppins_400Regular.ttf", ":/fonts/Poppins_500Medium.ttf",

@@ -1,5 +1,6 @@
 # SPDX-License-Identifier: MIT
 # velmo_add_test(NAME <name> SOURCES <files...> [LIBS <targets...>] [TIMEOUT <seconds>] [LABELS <labels...>])
+# Every test links velmo_test_support (and through it velmo_core); LIBS adds what else it needs.
 #
 # One QtTest executable per behaviour area, run headless by CTest: the test-run variable selects
 # the offscreen platform and the software Quick renderer, and every test gets configuration and
@@ -9,11 +10,8 @@ function(velmo_add_test)
     if(NOT ARG_TIMEOUT)
         set(ARG_TIMEOUT 120)
     endif()
-    if(NOT ARG_LIBS)
-        set(ARG_LIBS velmo_core)
-    endif()
     add_executable(${ARG_NAME} ${ARG_SOURCES})
-    target_link_libraries(${ARG_NAME} PRIVATE ${ARG_LIBS} Qt6::Test)
+    target_link_libraries(${ARG_NAME} PRIVATE velmo_test_support ${ARG_LIBS})
     target_compile_definitions(${ARG_NAME} PRIVATE
         VELMO_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
         VELMO_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data"

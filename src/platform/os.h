@@ -7,7 +7,13 @@
 //! answer so that the Windows and macOS behaviour runs (and is tested) on Linux.
 namespace platform {
 
-enum class Os { Windows, MacOS, Linux, Other };
+enum class Os
+{
+    Windows,
+    MacOS,
+    Linux,
+    Other
+};
 
 //! The running platform, or the override when one is set.
 [[nodiscard]] Os currentOs();
@@ -15,10 +21,22 @@ enum class Os { Windows, MacOS, Linux, Other };
 //! Replaces the answer of currentOs() until cleared with std::nullopt.
 void setOsOverride(std::optional<Os> os);
 
-[[nodiscard]] inline bool isWindows() { return currentOs() == Os::Windows; }
-[[nodiscard]] inline bool isMacOS() { return currentOs() == Os::MacOS; }
-[[nodiscard]] inline bool isWindowsOrMacOS() { return isWindows() || isMacOS(); }
+[[nodiscard]] inline bool isWindows()
+{
+    return currentOs() == Os::Windows;
+}
+[[nodiscard]] inline bool isMacOS()
+{
+    return currentOs() == Os::MacOS;
+}
+[[nodiscard]] inline bool isWindowsOrMacOS()
+{
+    return isWindows() || isMacOS();
+}
 //! iOS or macOS: decides the icon style.
-[[nodiscard]] inline bool isApple() { return isMacOS(); }
+[[nodiscard]] inline bool isApple()
+{
+    return isMacOS();
+}
 
 } // namespace platform

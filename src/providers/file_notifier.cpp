@@ -3,8 +3,8 @@
 
 #include <QPointer>
 
-#include "services/file_service.h"
 #include "providers/guarded_run.h"
+#include "services/file_service.h"
 #include "services/locator.h"
 
 namespace {

@@ -30,10 +30,8 @@ namespace {
 // and apart from the global pool, whose threads Qt's painting may wait for.
 QThreadPool &uploadPool()
 {
-    // A thread that outlives its upload keeps Qt's per-thread network state; the next upload's
-    // client on that thread then sometimes saw its reply fail twice after a redirect ("Unknown
-    // error"). Every upload gets a fresh thread instead: one thread start is nothing beside an
-    // upload.
+    // Every upload gets a fresh thread: Qt's per-thread network state then never outlives the
+    // upload it served, and one thread start is nothing beside an upload.
     static QThreadPool &pool = platform::makeLongLivedPool(8, 0);
     return pool;
 }
@@ -46,11 +44,24 @@ struct PutReply
     QString errorString;
     QByteArray body;
     QByteArray retryAfter;
+    //! GitHub answered with a redirect that was not followed: to another origin, or one too many.
+    bool redirectRefused = false;
 };
+
+bool sameOrigin(const QUrl &a, const QUrl &b)
+{
+    return a.scheme() == b.scheme() && a.host() == b.host() &&
+           a.port(a.scheme() == u"https" ? 443 : 80) == b.port(b.scheme() == u"https" ? 443 : 80);
+}
+
+constexpr int kMaxRedirects = 5;
 
 // Sends the PUT with the archive streamed as Base64 between the two halves of the JSON text and
 // waits for the whole reply, on the calling thread with an event loop of its own. A client of its
-// own per upload, made, used and gone on this thread.
+// own per upload, made, used and gone on this thread. Redirects are followed here rather than by
+// the network layer: Qt 6.4 sometimes fails a redirected upload with "Unknown error" (it reports
+// the first reply's end twice), and following them by hand keeps the token on GitHub's origin
+// by construction.
 PutReply putOnThisThread(QNetworkRequest request, const QByteArray &prefix, const QString &archivePath,
                          const QByteArray &suffix)
 {
@@ -62,18 +73,34 @@ PutReply putOnThisThread(QNetworkRequest request, const QByteArray &prefix, cons
                                   .arg(QFileInfo(archivePath).fileName(), device.errorString()));
     }
     request.setHeader(QNetworkRequest::ContentLengthHeader, device.size());
-    const std::unique_ptr<QNetworkReply> reply(client.put(request, &device));
-    if (!reply->isFinished()) {
-        QEventLoop loop;
-        QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
-        loop.exec();
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    for (int redirects = 0;; ++redirects) {
+        device.seek(0);
+        const std::unique_ptr<QNetworkReply> reply(client.put(request, &device));
+        if (!reply->isFinished()) {
+            QEventLoop loop;
+            QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+        outcome.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        const int status = outcome.status.toInt();
+        const QVariant location = reply->attribute(QNetworkRequest::RedirectionTargetAttribute);
+        // The request goes again with its method and body; a 303 would turn it into a GET.
+        if (location.isValid() && (status == 301 || status == 302 || status == 307 || status == 308)) {
+            const QUrl target = request.url().resolved(location.toUrl());
+            if (!sameOrigin(target, request.url()) || redirects == kMaxRedirects) {
+                outcome.redirectRefused = true;
+                return outcome;
+            }
+            request.setUrl(target);
+            continue;
+        }
+        outcome.error = reply->error();
+        outcome.errorString = reply->errorString();
+        outcome.body = reply->readAll();
+        outcome.retryAfter = reply->rawHeader("Retry-After");
+        return outcome;
     }
-    outcome.error = reply->error();
-    outcome.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    outcome.errorString = reply->errorString();
-    outcome.body = reply->readAll();
-    outcome.retryAfter = reply->rawHeader("Retry-After");
-    return outcome;
 }
 
 QString readableFailure(int status, const QString &what)
@@ -118,9 +145,6 @@ QCoro::Task<QString> GithubService::uploadFileAnonymous(QString archivePath)
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("text/plain; charset=utf-8"));
     request.setHeader(QNetworkRequest::UserAgentHeader, QByteArrayLiteral("Velmo/" VELMO_VERSION));
     request.setRawHeader("Accept", "application/vnd.github+json");
-    // Qt copies every header, the token among them, into a followed redirect: stay on GitHub's origin.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
-    request.setMaximumRedirectsAllowed(5);
     request.setTransferTimeout(int(m_transferTimeout.count()));
 
     auto job = [request, prefix = frame.prefix, archivePath, suffix = frame.suffix] {
@@ -135,7 +159,7 @@ QCoro::Task<QString> GithubService::uploadFileAnonymous(QString archivePath)
         throw NetworkError(QStringLiteral("GitHub did not answer for %1; the upload was stopped.")
                                .arg(describeTimeout(m_transferTimeout)));
     }
-    if (error == QNetworkReply::InsecureRedirectError || error == QNetworkReply::TooManyRedirectsError) {
+    if (reply.redirectRefused) {
         throw NetworkError(
             QStringLiteral("GitHub sent the upload to another address; it was not followed, so "
                            "the token stayed with GitHub."));

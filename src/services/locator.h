@@ -16,8 +16,7 @@
 class Locator final
 {
 public:
-    template <typename T>
-    using Factory = std::function<std::unique_ptr<T>()>;
+    template <typename T> using Factory = std::function<std::unique_ptr<T>()>;
 
     Locator() = default;
     Locator(const Locator &) = delete;
@@ -41,20 +40,17 @@ public:
 
     //! The one instance of T, constructing it (and whatever its constructor asks for) on first use.
     //! A failing factory leaves the entry empty, so the next get runs it again.
-    template <typename T>
-    [[nodiscard]] T &get()
+    template <typename T> [[nodiscard]] T &get()
     {
         return *static_cast<T *>(getRaw(std::type_index(typeid(T))));
     }
 
-    template <typename T>
-    [[nodiscard]] bool isRegistered() const
+    template <typename T> [[nodiscard]] bool isRegistered() const
     {
         return m_entries.contains(std::type_index(typeid(T)));
     }
 
-    template <typename T>
-    [[nodiscard]] bool isConstructed() const
+    template <typename T> [[nodiscard]] bool isConstructed() const
     {
         const auto it = m_entries.find(std::type_index(typeid(T)));
         return it != m_entries.end() && it->second.instance;
@@ -76,8 +72,7 @@ private:
         std::shared_ptr<void> instance;
     };
 
-    template <typename T>
-    static QString defaultTypeName()
+    template <typename T> static QString defaultTypeName()
     {
         if constexpr (requires { T::staticMetaObject.className(); })
             return QString::fromLatin1(T::staticMetaObject.className());

@@ -2,8 +2,8 @@
 #include "services/toast_service.h"
 
 #include "platform/errors.h"
-#include "services/logger.h"
 #include "platform/toast_overlay.h"
+#include "services/logger.h"
 
 ToastService::ToastService() = default;
 

@@ -1,62 +1,135 @@
 // SPDX-License-Identifier: MIT
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QQmlApplicationEngine>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
-#include "../support/qml_warnings.h"
-#include "../support/test_http.h"
-#include "platform/dotenv.h"
-#include "providers/file_notifier.h"
-#include "services/locator.h"
+#include <memory>
+
+#include "platform/clipboard.h"
+#include "platform/os.h"
 #include "services/logger.h"
 #include "stand_in_server.h"
 #include "support/archive_readers.h"
+#include "support/home_screen.h"
+#include "support/process_state.h"
+#include "support/qml_warnings.h"
+#include "support/test_http.h"
 #include "ui/app/startup.h"
 
+using platform::Os;
 using testing::httpRequest;
 
-//! The whole program in-process against the stand-in: the real start-up with a real settings
-//! file, files dropped through the notifier the screen uses, the short link followed, the archive
-//! downloaded and read back by independent readers, every byte compared.
+namespace {
+
+const QString kToken = QStringLiteral("ghp_e2eToken9f8e7d6c5b4a3");
+const QString kOwner = QStringLiteral("e2e-owner");
+const QString kRepo = QStringLiteral("e2e-files");
+
+} // namespace
+
+//! The whole program against the in-process stand-in, as a person uses it: the real start-up with
+//! a real settings file, files dropped on its window, every phase and the link read off the screen,
+//! the short link followed, the archive downloaded and read back by independent readers.
 class TestShareE2E final : public QObject
 {
     Q_OBJECT
 
-private slots:
-    void init() { testing::failOnQmlWarnings(); }
+private:
+    std::unique_ptr<StandInServer> m_server;
+    VelmoView m_view;
+    std::unique_ptr<testing::HomeScreen> m_screen;
+    std::unique_ptr<QTemporaryDir> m_files;
+    QList<DeveloperLogEntry> m_entries;
+    QStringList *m_phases = nullptr;
 
-    void sharesThreeFilesEndToEnd()
+    //! The stand-in, a settings file pointing at it in the user's configuration folder, and the
+    //! program started on it with the platform checks answering `os`.
+    void startProgram(Os os = Os::Linux)
     {
-        const QString token = QStringLiteral("ghp_e2eToken9f8e7d6c5b4a3");
-        StandInServer server;
-        server.setToken(token);
-        server.addRepository("e2e-owner", "e2e-files");
-        QVERIFY(server.start());
+        m_server = std::make_unique<StandInServer>();
+        m_server->setToken(kToken);
+        m_server->addRepository(kOwner, kRepo);
+        QVERIFY(m_server->start());
 
         const QString settingsFolder = QDir(qEnvironmentVariable("XDG_CONFIG_HOME")).filePath("Velmo");
         QVERIFY(QDir().mkpath(settingsFolder));
         QFile settings(QDir(settingsFolder).filePath(".env"));
         QVERIFY(settings.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        settings.write(
-            QStringLiteral("GITHUB_TOKEN=%1\nGITHUB_USERNAME=e2e-owner\nGITHUB_REPO_NAME=e2e-files\n"
-                           "GITHUB_API_BASE_URL=%2\nSHORTENER_BASE_URL=%3\n")
-                .arg(token, server.githubApiBaseUrl().toString(), server.shortenerBaseUrl().toString())
-                .toUtf8());
+        settings.write(QStringLiteral("GITHUB_TOKEN=%1\nGITHUB_USERNAME=%2\nGITHUB_REPO_NAME=%3\n"
+                                      "GITHUB_API_BASE_URL=%4\nSHORTENER_BASE_URL=%5\n")
+                           .arg(kToken, kOwner, kRepo, m_server->githubApiBaseUrl().toString(),
+                                m_server->shortenerBaseUrl().toString())
+                           .toUtf8());
         settings.close();
 
-        QList<DeveloperLogEntry> entries;
+        platform::setOsOverride(os);
+        m_view = startVelmo();
+        QVERIFY(m_view.window);
+        QVERIFY(QTest::qWaitForWindowExposed(m_view.window));
+        m_screen = std::make_unique<testing::HomeScreen>(m_view.window);
+        // The share row, the link row, the QR overlay and the toast are made in the background once
+        // the screen is up, so a person's first drop finds them in place.
+        QTRY_VERIFY(m_screen->item("shareRow") && m_screen->item("linkRow") && m_screen->item("qrOverlay") &&
+                    m_screen->item("toast"));
+    }
+
+    //! Writes a file of the test's own and gives its address as a drop carries it.
+    QUrl writeFile(const QString &name, const QByteArray &bytes)
+    {
+        QFile file(m_files->filePath(name));
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            qFatal("could not write a fixture file");
+        return QUrl::fromLocalFile(file.fileName());
+    }
+
+    void drop(const QList<QUrl> &urls) { m_screen->dropFiles(urls, QPoint(100, 400)); }
+
+    //! The done icon and a link on the screen.
+    [[nodiscard]] bool linkShown() const
+    {
+        return m_screen->emblemShown() == QStringLiteral("doneIcon") && m_screen->shown("linkRow") &&
+               !m_screen->text("linkText").isEmpty();
+    }
+
+    //! The bytes the stand-in stores at "owner/repo/path".
+    [[nodiscard]] QByteArray stored(const QString &storedPath) const
+    {
+        const QStringList parts = storedPath.split(QLatin1Char('/'));
+        return m_server->storedFile(parts[0], parts[1], parts.mid(2).join(QLatin1Char('/')))
+            .value_or("<none>");
+    }
+
+private slots:
+    void init()
+    {
+        testing::failOnQmlWarnings();
+        m_files = std::make_unique<QTemporaryDir>();
+        m_entries.clear();
         Logger::reset();
-        Logger::setDeveloperLogSink([&entries](const DeveloperLogEntry &entry) { entries << entry; });
+        Logger::setDeveloperLogSink([this](const DeveloperLogEntry &entry) { m_entries << entry; });
+    }
 
-        const VelmoView view = startVelmo();
-        QVERIFY(view.window);
+    void cleanup()
+    {
+        m_phases = nullptr;
+        m_screen.reset();
+        m_view = {};
+        m_server.reset();
+        testing::resetProcessState();
+    }
 
-        QTemporaryDir folder;
+    void dropOnTheWindowSharesEveryByte()
+    {
+        startProgram();
         QByteArray random(5 * 1024 * 1024, Qt::Uninitialized);
         QRandomGenerator generator(20240303);
         for (char &byte : random)
@@ -67,36 +140,29 @@ private slots:
             {QStringLiteral(u"R\u00e9sum\u00e9 \u00fcber \u6587\u4ef6.txt"),
              QStringLiteral(u"h\u00e9llo \u2604\n").toUtf8()},
         };
-        QList<QUrl> drop;
+        QList<QUrl> urls;
         QStringList paths;
         for (const auto &[name, bytes] : files) {
-            QFile file(folder.filePath(name));
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            QCOMPARE(file.write(bytes), bytes.size());
-            paths << file.fileName();
-            drop << QUrl::fromLocalFile(file.fileName());
+            urls << writeFile(name, bytes);
+            paths << urls.constLast().toLocalFile();
         }
 
-        FileNotifier notifier;
-        QSignalSpy notified(&notifier, &FileNotifier::notified);
-        QSignalSpy failed(&notifier, &FileNotifier::failed);
-        QVERIFY(QMetaObject::invokeMethod(&notifier, "getLinkFromDroppedFiles", Q_ARG(QList<QUrl>, drop)));
-        QTRY_VERIFY_WITH_TIMEOUT(notified.count() + failed.count() > 0, 60000);
-        QVERIFY2(failed.isEmpty(), failed.isEmpty() ? "" : qPrintable(failed.first().first().toString()));
-        QVERIFY(notifier.hasLink());
-        QVERIFY(notifier.fileName().startsWith("empty_dat_"));
+        drop(urls);
+        QTRY_VERIFY_WITH_TIMEOUT(linkShown(), 60000);
+        const QString fileName = m_screen->text("fileNameText");
+        QVERIFY2(fileName.startsWith("empty_dat_"), qPrintable(fileName));
 
-        const QUrl shortLink(notifier.link());
-        QCOMPARE(shortLink.adjusted(QUrl::RemovePath), server.origin());
+        const QUrl shortLink(m_screen->text("linkText"));
+        QCOMPARE(shortLink.adjusted(QUrl::RemovePath), m_server->origin());
         const testing::HttpResult followed = httpRequest("GET", shortLink);
         QCOMPARE(followed.status, 302);
         const QUrl downloadUrl = QUrl::fromEncoded(followed.header("Location"));
-        QVERIFY(downloadUrl.path().endsWith(u'/' + notifier.fileName()));
+        QVERIFY(downloadUrl.path().endsWith(u'/' + fileName));
 
         const testing::HttpResult download = httpRequest("GET", downloadUrl);
         QCOMPARE(download.status, 200);
         QTemporaryDir received;
-        QFile archive(received.filePath(notifier.fileName()));
+        QFile archive(received.filePath(fileName));
         QVERIFY(archive.open(QIODevice::WriteOnly));
         archive.write(download.body);
         archive.close();
@@ -105,12 +171,124 @@ private slots:
         QCOMPARE(ArchiveReaders::checkWithPython(archive.fileName(), expected), QStringList());
         QCOMPARE(ArchiveReaders::checkWithUnzip(archive.fileName(), expected), QStringList());
 
-        for (const DeveloperLogEntry &entry : std::as_const(entries)) {
-            QVERIFY(!entry.text.contains(token));
-            QVERIFY(!entry.error.value_or(QString()).contains(token));
+        for (const DeveloperLogEntry &entry : std::as_const(m_entries)) {
+            QVERIFY(!entry.text.contains(kToken));
+            QVERIFY(!entry.error.value_or(QString()).contains(kToken));
         }
-        locator().reset();
-        dotenv().clear();
+    }
+
+    void aDropSharesTheFilesInOrderAndEveryPhaseShows()
+    {
+        startProgram();
+        // Incompressible and large enough that building its archive outlasts many frames, so the
+        // screen shows every phase however fast the machine.
+        QByteArray noise(8 * 1024 * 1024, Qt::Uninitialized);
+        QRandomGenerator generator(7);
+        for (char &byte : noise)
+            byte = char(generator.bounded(256));
+        const QUrl second = writeFile(QStringLiteral("second.txt"), noise);
+        const QUrl first = writeFile(QStringLiteral("first.txt"), "first file");
+        QStringList phases;
+        connect(m_screen->item("statusText"), SIGNAL(textChanged(QString)), this, SLOT(recordPhase()));
+        m_phases = &phases;
+        const auto stopRecording = qScopeGuard([this] { m_phases = nullptr; });
+
+        drop({second, first});
+        QCOMPARE(m_screen->item("homePage")->property("isDragging").toBool(), false);
+        QTRY_VERIFY_WITH_TIMEOUT(linkShown(), 30000);
+        // The recorder takes the last text a turn of the event loop after the link shows.
+        QTRY_COMPARE(phases, QStringList({"Processing.", "Uploading.", "Tap to share files."}));
+        m_phases = nullptr;
+        const QStringList storedPaths = m_server->storedPaths();
+        QCOMPARE(storedPaths.size(), 1);
+        QVERIFY2(QFileInfo(storedPaths.first()).fileName().startsWith(QStringLiteral("second_txt_")),
+                 qPrintable(storedPaths.first()));
+        const QString link = m_screen->text("linkText");
+        QVERIFY2(link.startsWith(QStringLiteral("http")), qPrintable(link));
+        QCOMPARE(m_screen->text("fileNameText"), QFileInfo(storedPaths.first()).fileName());
+
+        // The archive holds the files in the order they were dropped.
+        QTemporaryDir folder;
+        QFile archive(QDir(folder.path()).filePath(QStringLiteral("shared.zip")));
+        QVERIFY(archive.open(QIODevice::WriteOnly));
+        archive.write(stored(storedPaths.first()));
+        archive.close();
+        QCOMPARE(
+            ArchiveReaders::checkWithUnzip(
+                archive.fileName(), ArchiveReaders::entriesOf({second.toLocalFile(), first.toLocalFile()})),
+            QStringList());
+
+        m_screen->click("copyCard");
+        QCOMPARE(platform::clipboardText(), link);
+        QVERIFY(m_screen->toastShowing());
+    }
+
+    void aDropDuringARunStartsASecondRun()
+    {
+        startProgram(Os::Windows);
+        StandInFault slow;
+        slow.delayMs = 1500;
+        slow.times = 1;
+        m_server->setFault(StandInServer::Service::GitHub, slow);
+        const QUrl a = writeFile(QStringLiteral("a.txt"), "a");
+        const QUrl b = writeFile(QStringLiteral("b.txt"), "b");
+
+        QObject *notifier = m_screen->item("homePage")->property("shareState").value<QObject *>();
+        QSignalSpy finished(notifier, SIGNAL(notified()));
+
+        drop({a});
+        QTRY_COMPARE_WITH_TIMEOUT(m_screen->text("statusText"), QStringLiteral("Uploading."), 10000);
+        drop({b});
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 2, 20000);
+        QCOMPARE(m_server->storedPaths().size(), 2);
+        QCOMPARE(m_screen->emblemShown(), QStringLiteral("doneIcon"));
+        QStringList names;
+        for (const QString &path : m_server->storedPaths())
+            names << QFileInfo(path).fileName().left(6);
+        names.sort();
+        QCOMPARE(names, QStringList({"a_txt_", "b_txt_"}));
+    }
+
+    void aFailedShareEndsIdleWithAToastAndTheNextSucceeds()
+    {
+        startProgram();
+        StandInFault refused;
+        refused.status = 403;
+        refused.message = QStringLiteral("Resource not accessible by integration");
+        m_server->setFault(StandInServer::Service::GitHub, refused);
+        const QUrl file = writeFile(QStringLiteral("notes.md"), "# notes");
+
+        drop({file});
+        QTRY_VERIFY_WITH_TIMEOUT(m_screen->toastShowing(), 20000);
+        const QString message = m_screen->text("toastText");
+        QVERIFY2(message.startsWith(QStringLiteral("Sharing failed: ")), qPrintable(message));
+        QVERIFY2(message.size() > QStringLiteral("Sharing failed: ").size(), qPrintable(message));
+        QVERIFY(!message.contains(kToken));
+        QCOMPARE(m_screen->item("toastIcon")->property("name").toString(), QStringLiteral("error"));
+        QCOMPARE(m_screen->item("toastText")->property("lineCount").toInt(), 1);
+        // Idle again: the idle text, the logo, no progress.
+        QCOMPARE(m_screen->text("statusText"), QStringLiteral("Tap to share files."));
+        QCOMPARE(m_screen->emblemShown(), QStringLiteral("logo"));
+        QVERIFY(!m_screen->shown("shareRow"));
+        QTRY_VERIFY_WITH_TIMEOUT(!m_screen->toastShowing(), 10000);
+
+        m_server->clearFaults();
+        drop({file});
+        QTRY_VERIFY_WITH_TIMEOUT(linkShown(), 20000);
+    }
+
+public slots:
+    //! Not a test: collects the bubble's texts while a share runs, as the next frame would show
+    //! them (a text replaced within the same turn of the event loop is never drawn).
+    void recordPhase()
+    {
+        QTimer::singleShot(0, this, [this] {
+            if (!m_phases)
+                return;
+            const QString now = m_screen->text("statusText");
+            if (m_phases->isEmpty() || m_phases->constLast() != now)
+                *m_phases << now;
+        });
     }
 };
 

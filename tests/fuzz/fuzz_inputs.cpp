@@ -8,8 +8,8 @@
 #include <set>
 
 #include "platform/dotenv.h"
-#include "services/github_service.h"
 #include "platform/network_errors.h"
+#include "services/github_service.h"
 #include "services/shortener_service.h"
 
 namespace {

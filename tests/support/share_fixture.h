@@ -14,7 +14,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "fake_file_dialog.h"
 #include "providers/file_notifier.h"
 #include "services/file_service.h"
 #include "services/github_service.h"
@@ -25,6 +24,8 @@
 #include "services/shortener_service.h"
 #include "services/zip_service.h"
 #include "stand_in_server.h"
+#include "support/fake_file_dialog.h"
+#include "support/process_state.h"
 
 namespace testing {
 
@@ -92,11 +93,7 @@ public:
         locator().registerLazySingleton<FileService>([] { return std::make_unique<FileService>(); });
     }
 
-    ~ShareFixture()
-    {
-        locator().reset();
-        Logger::setDeveloperLogSink({});
-    }
+    ~ShareFixture() { resetProcessState(); }
 
     ShareFixture(const ShareFixture &) = delete;
     ShareFixture &operator=(const ShareFixture &) = delete;

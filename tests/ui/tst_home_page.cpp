@@ -27,23 +27,23 @@
 #include "platform/clipboard.h"
 #include "platform/dotenv.h"
 #include "platform/os.h"
+#include "quick_support/fake_share_state.h"
+#include "quick_support/manual_animation_driver.h"
+#include "quick_support/quick_items.h"
 #include "services/locator.h"
 #include "services/logger.h"
 #include "services/preferences_service.h"
-#include "services/setup_locator.h"
 #include "services/toast_service.h"
-#include "support/archive_readers.h"
-#include "support/fake_share_state.h"
-#include "support/manual_animation_driver.h"
+#include "support/home_screen.h"
+#include "support/process_state.h"
 #include "support/qml_warnings.h"
-#include "support/quick_items.h"
-#include "support/share_fixture.h"
+#include "ui/app/setup_locator.h"
 #include "ui/app/velmo_qml_types.h"
 
-using Phase = testing::FakeShareState::Phase;
+using Phase = quick_support::FakeShareState::Phase;
 using platform::Os;
 
-using testing::findItem;
+using quick_support::findItem;
 
 namespace {
 
@@ -79,62 +79,22 @@ bool near(double a, double b, double tolerance = 0.01)
     return std::abs(a - b) <= tolerance;
 }
 
-//! Keeps every thread of the global pool busy until released. A share builds its archive there, so
-//! while held the archive cannot be finished by the time the share flow awaits it: a job that ends
-//! first (a busy machine can stall the UI thread for that long) lets the flow run on without
-//! returning to the event loop, and the screen never shows "Processing.".
-class GlobalPoolHold
-{
-public:
-    GlobalPoolHold()
-    {
-        QThreadPool *pool = QThreadPool::globalInstance();
-        m_threads = pool->maxThreadCount();
-        for (int i = 0; i < m_threads; ++i) {
-            // The semaphores are shared: a released job may still be inside acquire() when the
-            // hold goes away.
-            pool->start([semaphores = m_semaphores] {
-                semaphores->running.release();
-                semaphores->released.acquire();
-            });
-        }
-    }
-    ~GlobalPoolHold() { release(); }
-    GlobalPoolHold(const GlobalPoolHold &) = delete;
-    GlobalPoolHold &operator=(const GlobalPoolHold &) = delete;
-
-    //! True once every thread of the pool waits on the hold.
-    [[nodiscard]] bool holding() { return m_semaphores->running.tryAcquire(m_threads, 10000); }
-
-    void release() { m_semaphores->released.release(std::exchange(m_threads, 0)); }
-
-private:
-    struct Semaphores
-    {
-        QSemaphore running;
-        QSemaphore released;
-    };
-    std::shared_ptr<Semaphores> m_semaphores = std::make_shared<Semaphores>();
-    int m_threads = 0;
-};
-
 } // namespace
 
 //! The home screen in the real application view, offscreen: what each state shows on each
 //! platform, the sizes that follow the window, the pulse and its glow phases, drops, hover and
-//! taps through the real handlers, the copy toast and its timing, the QR overlay and its code, and
-//! whole shares against the in-process stand-in.
+//! taps through the real handlers, the copy toast and its timing, the QR overlay and its code.
 class TestHomePage final : public QObject
 {
     Q_OBJECT
 
 private:
-    testing::ManualAnimationDriver m_clock;
-    std::unique_ptr<testing::ShareFixture> m_fixture;
+    quick_support::ManualAnimationDriver m_clock;
     std::unique_ptr<QQmlApplicationEngine> m_engine;
     QQuickWindow *m_window = nullptr;
     QQuickItem *m_page = nullptr;
-    std::unique_ptr<testing::FakeShareState> m_state;
+    std::unique_ptr<testing::HomeScreen> m_screen;
+    std::unique_ptr<quick_support::FakeShareState> m_state;
     QList<DeveloperLogEntry> m_entries;
 
     //! The view with a share state the test sets by hand (no request leaves the process).
@@ -146,25 +106,8 @@ private:
         load(os, size);
         if (QTest::currentTestFailed())
             return;
-        m_state = std::make_unique<testing::FakeShareState>();
+        m_state = std::make_unique<quick_support::FakeShareState>();
         m_page->setProperty("shareState", QVariant::fromValue<QObject *>(m_state.get()));
-    }
-
-    //! The view with the real share flow against the in-process stand-in.
-    void loadWithStandIn(Os os, QSize size = QSize(720, 512))
-    {
-        m_fixture = std::make_unique<testing::ShareFixture>();
-        locator().registerLazySingleton<ToastService>([] { return std::make_unique<ToastService>(); });
-        locator().registerLazySingleton<PreferencesService>(
-            [] { return std::make_unique<PreferencesService>(); });
-        (void)m_fixture->files();
-        Logger::setDeveloperLogSink([this](const DeveloperLogEntry &entry) { m_entries << entry; });
-        load(os, size);
-        // The share row, the link row, the QR overlay and the toast are made in the background
-        // once the screen is up, so a user's first drop finds them in place; so do these shares
-        // (the tests on a fake state see them made at once, when first needed).
-        settle(250);
-        QTRY_VERIFY(item("shareRow") && item("linkRow") && item("qrOverlay") && item("toast"));
     }
 
     void load(Os os, QSize size)
@@ -175,6 +118,7 @@ private:
         QVERIFY(!m_engine->rootObjects().isEmpty());
         m_window = qobject_cast<QQuickWindow *>(m_engine->rootObjects().constFirst());
         QVERIFY(m_window);
+        m_screen = std::make_unique<testing::HomeScreen>(m_window);
         m_window->resize(size);
         QVERIFY(QTest::qWaitForWindowExposed(m_window));
         m_page = item("homePage");
@@ -184,31 +128,18 @@ private:
 
     [[nodiscard]] QQuickItem *item(const char *name) const
     {
-        return findItem(m_window->contentItem(), QString::fromLatin1(name));
+        return m_screen->item(QString::fromLatin1(name));
     }
     [[nodiscard]] QVariant pageValue(const char *name) const { return m_page->property(name); }
-    [[nodiscard]] QString text(const char *name) const { return item(name)->property("text").toString(); }
-    [[nodiscard]] bool shown(const char *name) const
-    {
-        const QQuickItem *it = item(name);
-        return it && it->isVisible();
-    }
-    [[nodiscard]] QString emblemShown() const
-    {
-        QStringList visible;
-        for (const char *name : {"logo", "dropIcon", "doneIcon"}) {
-            if (shown(name))
-                visible << QString::fromLatin1(name);
-        }
-        return visible.join(QLatin1Char(','));
-    }
+    [[nodiscard]] QString text(const char *name) const { return m_screen->text(QString::fromLatin1(name)); }
+    [[nodiscard]] bool shown(const char *name) const { return m_screen->shown(QString::fromLatin1(name)); }
+    [[nodiscard]] QString emblemShown() const { return m_screen->emblemShown(); }
     [[nodiscard]] QPoint centreOf(const char *name) const
     {
-        const QQuickItem *it = item(name);
-        return it->mapToScene(QPointF(it->width() / 2, it->height() / 2)).toPoint();
+        return m_screen->centreOf(QString::fromLatin1(name));
     }
     [[nodiscard]] QQuickItem *toast() const { return item("toast"); }
-    [[nodiscard]] bool toastShowing() const { return item("toastLayer")->property("showing").toBool(); }
+    [[nodiscard]] bool toastShowing() const { return m_screen->toastShowing(); }
     [[nodiscard]] double toastOpacity() const { return toast()->property("opacity").toDouble(); }
 
     //! Lets newly started animations join the clock, then moves it by `ms`.
@@ -229,36 +160,12 @@ private:
         QCOMPARE(pageValue("isGlowing").toBool(), true);
     }
 
-    //! Clicks the centre of an item as the next frame lays it out (rows place their children late).
-    void click(const char *name)
-    {
-        (void)m_window->grabWindow();
-        QTest::mouseClick(m_window, Qt::LeftButton, Qt::NoModifier, centreOf(name));
-    }
-
+    void click(const char *name) { m_screen->click(QString::fromLatin1(name)); }
     void sendDrag(QEvent::Type type, const QList<QUrl> &urls, QPoint at)
     {
-        QMimeData mime;
-        mime.setUrls(urls);
-        if (type == QEvent::DragEnter) {
-            QDragEnterEvent event(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-            QCoreApplication::sendEvent(m_window, &event);
-        } else if (type == QEvent::DragMove) {
-            QDragMoveEvent event(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-            QCoreApplication::sendEvent(m_window, &event);
-        } else if (type == QEvent::Drop) {
-            QDropEvent event(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-            QCoreApplication::sendEvent(m_window, &event);
-        } else {
-            QDragLeaveEvent event;
-            QCoreApplication::sendEvent(m_window, &event);
-        }
+        m_screen->sendDrag(type, urls, at);
     }
-    void dropFiles(const QList<QUrl> &urls, QPoint at = QPoint(100, 400))
-    {
-        sendDrag(QEvent::DragEnter, urls, at);
-        sendDrag(QEvent::Drop, urls, at);
-    }
+    void dropFiles(const QList<QUrl> &urls, QPoint at = QPoint(100, 400)) { m_screen->dropFiles(urls, at); }
 
     [[nodiscard]] int tintAlpha() const
     {
@@ -278,21 +185,7 @@ private:
         });
     }
 
-    //! The window as drawn, read by zbarimg; "" when it finds no code.
-    [[nodiscard]] QString decodeQrInWindow() const
-    {
-        QTemporaryDir folder;
-        const QString path = QDir(folder.path()).filePath(QStringLiteral("frame.png"));
-        if (!m_window->grabWindow().save(path))
-            return QStringLiteral("<frame not written>");
-        QProcess zbar;
-        // White modules on a darker ground: the scanner must look for light-on-dark codes too.
-        zbar.start(QStringLiteral("zbarimg"),
-                   {QStringLiteral("--quiet"), QStringLiteral("--raw"), QStringLiteral("--nodbus"),
-                    QStringLiteral("-Stest-inverted"), path});
-        zbar.waitForFinished(30000);
-        return QString::fromUtf8(zbar.readAllStandardOutput()).trimmed();
-    }
+    [[nodiscard]] QString decodeQrInWindow() const { return m_screen->decodeQrInWindow(); }
 
 private slots:
     void initTestCase()
@@ -312,15 +205,12 @@ private slots:
 
     void cleanup()
     {
+        m_screen.reset();
         m_window = nullptr;
         m_page = nullptr;
         m_engine.reset();
         m_state.reset();
-        m_fixture.reset();
-        locator().reset();
-        dotenv().clear();
-        Logger::setDeveloperLogSink({});
-        platform::setOsOverride(std::nullopt);
+        testing::resetProcessState();
     }
 
     // ---------------------------------------------------------------------------------------
@@ -541,7 +431,9 @@ private slots:
 
         // The head runs from 0 to the track's width plus the segment's length in 1.4 s, then again.
         const double length = bar->width() * 0.4;
-        const auto head = [&] { return bar->property("sweep").toDouble(); };
+        const auto head = [&] {
+            return bar->property("sweep").toDouble();
+        };
         settle(700);
         QVERIFY(std::abs(head() - (bar->width() + length) / 2) < 2);
         QVERIFY(std::abs(sweep->width() - length) < 2);
@@ -905,130 +797,6 @@ private slots:
             QStringLiteral("qr code"));
         QCOMPARE(decodeQrInWindow(), QStringLiteral("https://short.example/Zq9-long_path?id=42&v=%C3%A9"));
     }
-
-    // ---------------------------------------------------------------------------------------
-    // Whole shares against the stand-in
-
-    void aDropSharesTheFilesInOrderAndEveryPhaseShows()
-    {
-        loadWithStandIn(Os::Linux);
-        const QString second = m_fixture->writeFile(QStringLiteral("second.txt"), "second file");
-        const QString first = m_fixture->writeFile(QStringLiteral("first.txt"), "first file");
-        QStringList phases;
-        connect(item("statusText"), SIGNAL(textChanged(QString)), this, SLOT(recordPhase()));
-        m_phases = &phases;
-        const auto stopRecording = qScopeGuard([this] { m_phases = nullptr; });
-
-        GlobalPoolHold archiveJob;
-        QVERIFY(archiveJob.holding());
-        dropFiles({QUrl::fromLocalFile(second), QUrl::fromLocalFile(first)});
-        QCOMPARE(pageValue("isDragging").toBool(), false);
-        QTRY_COMPARE(phases, QStringList({"Processing."}));
-        archiveJob.release();
-        QTRY_COMPARE_WITH_TIMEOUT(emblemShown(), QStringLiteral("doneIcon"), 20000);
-        // The recorder takes the last text a turn of the event loop after the link shows.
-        QTRY_COMPARE(phases, QStringList({"Processing.", "Uploading.", "Tap to share files."}));
-        m_phases = nullptr;
-        const QStringList stored = m_fixture->server().storedPaths();
-        QCOMPARE(stored.size(), 1);
-        QVERIFY2(QFileInfo(stored.first()).fileName().startsWith(QStringLiteral("second_txt_")),
-                 qPrintable(stored.first()));
-        const QString link = text("linkText");
-        QVERIFY2(link.startsWith(QStringLiteral("http")), qPrintable(link));
-        QCOMPARE(text("fileNameText"), QFileInfo(stored.first()).fileName());
-
-        // The archive holds the files in the order they were dropped.
-        const QStringList parts = stored.first().split(QLatin1Char('/'));
-        const auto bytes =
-            m_fixture->server().storedFile(parts[0], parts[1], parts.mid(2).join(QLatin1Char('/')));
-        QVERIFY(bytes);
-        QTemporaryDir folder;
-        QFile archive(QDir(folder.path()).filePath(QStringLiteral("shared.zip")));
-        QVERIFY(archive.open(QIODevice::WriteOnly));
-        archive.write(*bytes);
-        archive.close();
-        QCOMPARE(
-            ArchiveReaders::checkWithUnzip(archive.fileName(), ArchiveReaders::entriesOf({second, first})),
-            QStringList());
-
-        click("copyCard");
-        QCOMPARE(platform::clipboardText(), link);
-        QVERIFY(toastShowing());
-    }
-
-    void aDropDuringARunStartsASecondRun()
-    {
-        loadWithStandIn(Os::Windows);
-        StandInFault slow;
-        slow.delayMs = 1500;
-        slow.times = 1;
-        m_fixture->server().setFault(StandInServer::Service::GitHub, slow);
-        const QString a = m_fixture->writeFile(QStringLiteral("a.txt"), "a");
-        const QString b = m_fixture->writeFile(QStringLiteral("b.txt"), "b");
-
-        QObject *notifier = pageValue("shareState").value<QObject *>();
-        QSignalSpy finished(notifier, SIGNAL(notified()));
-
-        dropFiles({QUrl::fromLocalFile(a)});
-        QTRY_COMPARE_WITH_TIMEOUT(text("statusText"), QStringLiteral("Uploading."), 10000);
-        dropFiles({QUrl::fromLocalFile(b)});
-        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 2, 20000);
-        QCOMPARE(m_fixture->server().storedPaths().size(), 2);
-        QCOMPARE(emblemShown(), QStringLiteral("doneIcon"));
-        QStringList names;
-        for (const QString &path : m_fixture->server().storedPaths())
-            names << QFileInfo(path).fileName().left(6);
-        names.sort();
-        QCOMPARE(names, QStringList({"a_txt_", "b_txt_"}));
-    }
-
-    void aFailedShareEndsIdleWithAToastAndTheNextSucceeds()
-    {
-        loadWithStandIn(Os::Linux);
-        StandInFault refused;
-        refused.status = 403;
-        refused.message = QStringLiteral("Resource not accessible by integration");
-        m_fixture->server().setFault(StandInServer::Service::GitHub, refused);
-        const QString file = m_fixture->writeFile(QStringLiteral("notes.md"), "# notes");
-
-        dropFiles({QUrl::fromLocalFile(file)});
-        QTRY_VERIFY_WITH_TIMEOUT(toastShowing(), 20000);
-        const QString message = item("toastText")->property("text").toString();
-        QVERIFY2(message.startsWith(QStringLiteral("Sharing failed: ")), qPrintable(message));
-        QVERIFY2(message.size() > QStringLiteral("Sharing failed: ").size(), qPrintable(message));
-        QVERIFY(!message.contains(m_fixture->options().token));
-        QCOMPARE(item("toastIcon")->property("name").toString(), QStringLiteral("error"));
-        QCOMPARE(item("toastText")->property("lineCount").toInt(), 1);
-        // Idle again: the idle text, the logo, no progress.
-        QCOMPARE(text("statusText"), QStringLiteral("Tap to share files."));
-        QCOMPARE(emblemShown(), QStringLiteral("logo"));
-        QVERIFY(!shown("shareRow"));
-        settle(2400);
-        QVERIFY(!toastShowing());
-
-        m_fixture->server().clearFaults();
-        dropFiles({QUrl::fromLocalFile(file)});
-        QTRY_COMPARE_WITH_TIMEOUT(emblemShown(), QStringLiteral("doneIcon"), 20000);
-        QVERIFY(shown("linkRow"));
-        QVERIFY(!text("linkText").isEmpty());
-    }
-
-public slots:
-    //! Not a test: collects the bubble's texts while a share runs, as the next frame would show
-    //! them (a text replaced within the same turn of the event loop is never drawn).
-    void recordPhase()
-    {
-        QTimer::singleShot(0, this, [this] {
-            if (!m_phases)
-                return;
-            const QString now = text("statusText");
-            if (m_phases->isEmpty() || m_phases->constLast() != now)
-                *m_phases << now;
-        });
-    }
-
-private:
-    QStringList *m_phases = nullptr;
 };
 
 QTEST_MAIN(TestHomePage)

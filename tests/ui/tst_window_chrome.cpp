@@ -9,28 +9,14 @@
 #include <memory>
 
 #include "platform/os.h"
+#include "quick_support/manual_animation_driver.h"
+#include "quick_support/quick_items.h"
 #include "support/qml_warnings.h"
-#include "support/quick_items.h"
 #include "ui/app/velmo_qml_types.h"
 
-using testing::findItem;
+using quick_support::findItem;
 
 namespace {
-
-//! Drives every Qt Quick animation from a clock the test moves by hand.
-class ManualAnimationDriver final : public QAnimationDriver
-{
-public:
-    void advanceBy(qint64 ms)
-    {
-        m_elapsed += ms;
-        advance();
-    }
-    [[nodiscard]] qint64 elapsed() const override { return m_elapsed; }
-
-private:
-    qint64 m_elapsed = 0;
-};
 
 constexpr QRgb windowColor = 0xFF7D5DEC;
 
@@ -98,7 +84,7 @@ class TestWindowChrome final : public QObject
     Q_OBJECT
 
 private:
-    ManualAnimationDriver m_clock;
+    quick_support::ManualAnimationDriver m_clock;
     std::unique_ptr<QQmlApplicationEngine> m_engine;
     QQuickWindow *m_window = nullptr;
 

@@ -8,6 +8,7 @@
 #include "platform/os.h"
 #include "providers/guarded_run.h"
 #include "services/logger.h"
+#include "support/process_state.h"
 
 using namespace std::chrono_literals;
 
@@ -56,11 +57,7 @@ private slots:
         Logger::setDeveloperLogSink([this](const DeveloperLogEntry &entry) { m_entries << entry; });
     }
 
-    void cleanup()
-    {
-        Logger::reset();
-        platform::setOsOverride(std::nullopt);
-    }
+    void cleanup() { testing::resetProcessState(); }
 
     void logsAFailedTaskOnce()
     {

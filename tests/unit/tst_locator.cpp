@@ -66,8 +66,8 @@ private slots:
     void registeringTwiceIsRefused()
     {
         locator().registerLazySingleton<Leaf>([] { return std::make_unique<Leaf>(); }, "Leaf");
-        QVERIFY_THROWS_EXCEPTION(ArgumentError,
-                                 locator().registerLazySingleton<Leaf>([] { return std::make_unique<Leaf>(); }));
+        QVERIFY_THROWS_EXCEPTION(
+            ArgumentError, locator().registerLazySingleton<Leaf>([] { return std::make_unique<Leaf>(); }));
     }
 
     void failingFactoryRunsAgainOnNextGet()

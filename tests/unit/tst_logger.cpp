@@ -7,6 +7,8 @@
 #include "platform/errors.h"
 #include "platform/os.h"
 #include "services/logger.h"
+#include "support/held_scheduler.h"
+#include "support/process_state.h"
 
 using namespace std::chrono_literals;
 
@@ -21,25 +23,6 @@ QByteArray readFile(const QString &path)
         return {};
     return file.readAll();
 }
-
-//! Holds the one-shot tasks the logger schedules until the test lets them run.
-struct ManualScheduler
-{
-    struct Pending
-    {
-        std::chrono::milliseconds delay;
-        LoggerSeams::Task task;
-    };
-    std::vector<Pending> pending;
-
-    void runAll()
-    {
-        auto due = std::move(pending);
-        pending.clear();
-        for (auto &p : due)
-            p.task();
-    }
-};
 
 QtMessageHandler previousHandler = nullptr;
 QList<std::pair<QtMsgType, QString>> qtMessages;
@@ -60,7 +43,7 @@ class TestLogger final : public QObject
 
 private:
     QDateTime m_now;
-    ManualScheduler m_scheduler;
+    testing::HeldScheduler m_scheduler;
     std::unique_ptr<QTemporaryDir> m_temp;
     std::unique_ptr<QTemporaryDir> m_downloads;
     std::optional<QString> m_temporaryDirectory;
@@ -74,9 +57,7 @@ private:
         seams.now = [this] {
             return m_now;
         };
-        seams.schedule = [this](std::chrono::milliseconds delay, LoggerSeams::Task task) {
-            m_scheduler.pending.push_back({delay, std::move(task)});
-        };
+        seams.schedule = m_scheduler.seam();
         seams.temporaryDirectory = [this] {
             return m_temporaryDirectory;
         };
@@ -103,7 +84,7 @@ private slots:
     void init()
     {
         m_now = QDateTime(QDate(2024, 3, 7), QTime(14, 3, 7, 453));
-        m_scheduler = {};
+        m_scheduler.clear();
         m_entries.clear();
         m_temp = std::make_unique<QTemporaryDir>();
         m_downloads = std::make_unique<QTemporaryDir>();
@@ -113,11 +94,7 @@ private slots:
         resetLogger();
     }
 
-    void cleanup()
-    {
-        Logger::reset();
-        platform::setOsOverride(std::nullopt);
-    }
+    void cleanup() { testing::resetProcessState(); }
 
     void writesRecordsOneSecondAfterTheCall()
     {
@@ -129,9 +106,9 @@ private slots:
         logger().error(QStringLiteral("Post Request Failed."), QStringLiteral("connection refused"),
                        QStringLiteral("#0 first\n#1 second"));
 
-        QCOMPARE(m_scheduler.pending.size(), 2u);
-        QCOMPARE(m_scheduler.pending.at(0).delay, 1000ms);
-        QCOMPARE(m_scheduler.pending.at(1).delay, 1000ms);
+        QCOMPARE(m_scheduler.pending().size(), 2u);
+        QCOMPARE(m_scheduler.pending().at(0).delay, 1000ms);
+        QCOMPARE(m_scheduler.pending().at(1).delay, 1000ms);
         QCOMPARE(readFile(dayFile()), QByteArray());
 
         m_scheduler.runAll();

@@ -7,8 +7,8 @@
 #include "services/file_service.h"
 #include "services/locator.h"
 #include "services/logger.h"
-#include "services/setup_locator.h"
-#include "../support/fresh_process_state.h"
+#include "support/process_state.h"
+#include "ui/app/setup_locator.h"
 
 using namespace std::chrono_literals;
 
@@ -22,12 +22,9 @@ private:
     QList<DeveloperLogEntry> m_entries;
 
 private slots:
-    void init()
-    {
-        testing::startFromFreshProcessState(m_entries);
-    }
+    void init() { testing::startFromFreshProcessState(m_entries); }
 
-    void cleanup() { testing::clearProcessState(); }
+    void cleanup() { testing::resetProcessState(); }
 
     void registersSevenServicesAndBuildsNone()
     {

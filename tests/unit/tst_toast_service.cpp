@@ -4,8 +4,8 @@
 #include <memory>
 
 #include "platform/errors.h"
-#include "services/logger.h"
 #include "platform/toast_overlay.h"
+#include "services/logger.h"
 #include "services/toast_service.h"
 
 namespace {

@@ -23,11 +23,12 @@
 #include "painters/ripple_painter.h"
 #include "painters/tooltip_painter.h"
 #include "painters/velmo_logo_painter.h"
+#include "platform/headless.h"
 #include "platform/os.h"
-#include "support/quick_items.h"
+#include "quick_support/quick_items.h"
 #include "ui/app/velmo_qml_types.h"
 
-using testing::findItem;
+using quick_support::findItem;
 
 namespace {
 
@@ -156,10 +157,7 @@ void renderTitleBar(const QDir &folder, platform::Os os, const QString &platform
 int main(int argc, char **argv)
 {
     // A tool that only writes files: it never needs a real display.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
-        qputenv("QT_QUICK_BACKEND", "software");
+    platform::selectHeadlessDisplay();
     QGuiApplication app(argc, argv);
     QGuiApplication::setQuitOnLastWindowClosed(false);
     if (argc != 2) {

@@ -13,16 +13,17 @@
 #include <QTest>
 
 #include "platform/dotenv.h"
+#include "platform/headless.h"
 #include "platform/os.h"
+#include "quick_support/fake_share_state.h"
+#include "quick_support/manual_animation_driver.h"
+#include "quick_support/quick_items.h"
 #include "services/locator.h"
-#include "services/setup_locator.h"
 #include "services/toast_service.h"
-#include "support/fake_share_state.h"
-#include "support/manual_animation_driver.h"
-#include "support/quick_items.h"
+#include "ui/app/setup_locator.h"
 #include "ui/app/velmo_qml_types.h"
 
-using testing::findItem;
+using quick_support::findItem;
 
 namespace {
 
@@ -41,8 +42,7 @@ std::optional<platform::Os> osNamed(const QString &name)
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("QT_QUICK_BACKEND", "software");
+    platform::selectHeadlessDisplay();
     QGuiApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
     const std::optional<platform::Os> os = args.size() == 3 ? osNamed(args.at(2)) : std::nullopt;
@@ -60,7 +60,7 @@ int main(int argc, char **argv)
         QStringLiteral("GITHUB_TOKEN=unused\nGITHUB_USERNAME=unused\nGITHUB_REPO_NAME=unused\n"));
     setupLocator();
 
-    testing::ManualAnimationDriver clock;
+    quick_support::ManualAnimationDriver clock;
     clock.install();
 
     registerVelmoQmlTypes();
@@ -74,10 +74,10 @@ int main(int argc, char **argv)
     if (!QTest::qWaitForWindowExposed(window))
         return 1;
     QQuickItem *page = findItem(window->contentItem(), QStringLiteral("homePage"));
-    testing::FakeShareState state;
+    quick_support::FakeShareState state;
     page->setProperty("shareState", QVariant::fromValue<QObject *>(&state));
 
-    using Phase = testing::FakeShareState::Phase;
+    using Phase = quick_support::FakeShareState::Phase;
     struct Shot
     {
         const char *name;

@@ -12,11 +12,12 @@
 
 #include "platform/dotenv.h"
 #include "platform/errors.h"
+#include "platform/headless.h"
 #include "platform/os.h"
 #include "providers/guarded_run.h"
 #include "services/locator.h"
 #include "services/logger.h"
-#include "services/setup_locator.h"
+#include "ui/app/setup_locator.h"
 #include "ui/app/theme.h"
 #include "ui/app/velmo_application.h"
 #include "ui/app/velmo_qml_types.h"
@@ -34,10 +35,8 @@ bool isTestRun()
 
 void selectTestModeFromEnvironment()
 {
-    if (!isTestRun())
-        return;
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("QT_QUICK_BACKEND", "software");
+    if (isTestRun())
+        platform::selectHeadlessDisplay();
 }
 
 void loadSettings()
@@ -118,7 +117,7 @@ void reportStartupError(const std::exception &error)
 
 } // namespace
 
-int runVelmo(int argc, char **argv)
+int runVelmo(int argc, char **argv, const std::function<void(QQuickWindow *)> &beforeEventLoop)
 {
     selectTestModeFromEnvironment();
     // The settings come first, so that their absence is reported even where no window could open.
@@ -136,6 +135,8 @@ int runVelmo(int argc, char **argv)
         reportStartupError(error);
         return 1;
     }
+    if (beforeEventLoop)
+        beforeEventLoop(view.window);
     const int code = VelmoApplication::exec();
     // Services hold Qt objects that must not outlive the application object.
     view = {};

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <functional>
 #include <memory>
 
 class QQmlApplicationEngine;
@@ -40,4 +41,5 @@ void setUpWindowAfterFirstFrame(QQuickWindow *window);
 
 //! The whole program: the settings, the application object, startView() and the event loop. A
 //! start-up error is written to standard error and ends the process with a non-zero code.
-int runVelmo(int argc, char **argv);
+//! `beforeEventLoop`, when given, gets the window once it exists (a benchmark watches it).
+int runVelmo(int argc, char **argv, const std::function<void(QQuickWindow *)> &beforeEventLoop = {});

@@ -6,7 +6,7 @@
 #include <QString>
 #include <QUrl>
 
-namespace testing {
+namespace quick_support {
 
 //! A share state the test sets by hand, with the FileNotifier's properties and signals, that
 //! records the runs the screen asks for instead of starting them.
@@ -87,4 +87,4 @@ private:
     QString m_fileName;
 };
 
-} // namespace testing
+} // namespace quick_support

@@ -3,8 +3,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "../support/share_fixture.h"
 #include "support/archive_readers.h"
+#include "support/share_fixture.h"
 
 using testing::ShareFixture;
 using testing::ShareOutcome;

@@ -6,8 +6,9 @@
 #include <QTest>
 #include <QUrlQuery>
 
-#include "../support/share_fixture.h"
 #include "platform/os.h"
+#include "support/held_scheduler.h"
+#include "support/share_fixture.h"
 
 using testing::ShareFixture;
 using testing::ShareOutcome;
@@ -67,19 +68,6 @@ QByteArray randomBytes(int size)
     }
     return bytes;
 }
-
-//! The logger's one-second file writes, held until the test lets them run.
-struct HeldLogWrites
-{
-    QList<LoggerSeams::Task> tasks;
-
-    void runAll()
-    {
-        const QList<LoggerSeams::Task> due = std::exchange(tasks, {});
-        for (const LoggerSeams::Task &task : due)
-            task();
-    }
-};
 
 } // namespace
 
@@ -197,14 +185,12 @@ private slots:
         QFETCH(QStringList, progressLines);
 
         QTemporaryDir temporaryFolder;
-        const auto logWrites = std::make_shared<HeldLogWrites>();
+        const testing::HeldScheduler logWrites;
         LoggerSeams seams = LoggerSeams::system();
         seams.now = [now = ShareFixture::Options().now] {
             return now;
         };
-        seams.schedule = [logWrites](std::chrono::milliseconds, LoggerSeams::Task task) {
-            logWrites->tasks << std::move(task);
-        };
+        seams.schedule = logWrites.seam();
         seams.temporaryDirectory = [folder = temporaryFolder.path()] {
             return std::optional(folder);
         };
@@ -297,7 +283,7 @@ private slots:
         QVERIFY(!fixture.logged(kCanaryToken));
         const std::optional<QString> dailyFile = logger().outputPrinter()->logFilePath();
         QVERIFY2(dailyFile, "the daily log file was not opened");
-        logWrites->runAll();
+        logWrites.runAll();
         QFile file(*dailyFile);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QString records = QString::fromUtf8(file.readAll());

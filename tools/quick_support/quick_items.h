@@ -4,7 +4,7 @@
 #include <QQuickItem>
 #include <QString>
 
-namespace testing {
+namespace quick_support {
 
 //! The first item named `name` in the visual tree below `root`, depth first, or null. The visual
 //! tree, not the QObject one: an item a Loader makes is not a QObject child of the page.
@@ -21,4 +21,4 @@ inline QQuickItem *findItem(const QQuickItem *root, const QString &name)
     return nullptr;
 }
 
-} // namespace testing
+} // namespace quick_support

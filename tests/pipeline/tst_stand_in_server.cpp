@@ -6,8 +6,8 @@
 #include <QTest>
 #include <QUrlQuery>
 
-#include "../support/test_http.h"
 #include "stand_in_server.h"
+#include "support/test_http.h"
 
 using testing::httpRequest;
 using testing::HttpResult;

@@ -3,7 +3,7 @@
 
 #include <QAnimationDriver>
 
-namespace testing {
+namespace quick_support {
 
 //! Drives every Qt Quick animation and QML timer from a clock the test moves by hand, so timings
 //! are checked without waiting for them.
@@ -26,4 +26,4 @@ private:
     qint64 m_elapsed = 0;
 };
 
-} // namespace testing
+} // namespace quick_support

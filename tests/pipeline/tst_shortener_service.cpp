@@ -3,8 +3,8 @@
 #include <QTest>
 #include <QUrlQuery>
 
-#include "../support/share_fixture.h"
 #include "platform/network_errors.h"
+#include "support/share_fixture.h"
 
 using testing::failureText;
 using testing::runToEnd;
@@ -35,38 +35,6 @@ private slots:
         QFETCH(QString, text);
         const std::chrono::system_clock::time_point time{std::chrono::microseconds(microseconds)};
         QCOMPARE(ShortenerService::formatRequestTime(time), text);
-    }
-
-    void usesTheConfiguredBaseAddress_data()
-    {
-        QTest::addColumn<QString>("setting");
-        QTest::addColumn<QString>("expected");
-
-        QTest::newRow("unset") << QString() << "https://api.shrtco.de/v2/";
-        QTest::newRow("with slash") << "http://127.0.0.1:9/api/v2/"
-                                    << "http://127.0.0.1:9/api/v2/";
-        QTest::newRow("slash added") << "http://127.0.0.1:9/api/v2"
-                                     << "http://127.0.0.1:9/api/v2/";
-        QTest::newRow("not an address") << "ftp:/nowhere" << QString();
-    }
-
-    void usesTheConfiguredBaseAddress()
-    {
-        QFETCH(QString, setting);
-        QFETCH(QString, expected);
-        const Settings settings = Settings::fromText(
-            QStringLiteral("GITHUB_TOKEN=x\n") +
-            (setting.isEmpty() ? QString() : QStringLiteral("SHORTENER_BASE_URL=") + setting + u'\n'));
-        if (expected.isEmpty()) {
-            try {
-                (void)settings.shortenerBaseUrl();
-                QFAIL("an address that is no web address was accepted");
-            } catch (const ArgumentError &error) {
-                QVERIFY(error.message().contains(QStringLiteral("SHORTENER_BASE_URL")));
-            }
-        } else {
-            QCOMPARE(settings.shortenerBaseUrl(), QUrl(expected));
-        }
     }
 
     void shortensAnyAddressAndLogsTheRequest_data()
@@ -140,9 +108,9 @@ private slots:
                              << "The link shortener refused the request (400)" << false;
         QTest::newRow("500") << "status=500"
                              << "The link shortener refused the request (500)" << false;
-        QTest::newRow("no answer") << "hang=1"
-                                   << "The link shortener did not answer for 1500 ms; the request was stopped."
-                                   << false;
+        QTest::newRow("no answer")
+            << "hang=1"
+            << "The link shortener did not answer for 1500 ms; the request was stopped." << false;
         QTest::newRow("dropped") << "close=1"
                                  << "Could not reach the link shortener" << false;
     }
@@ -177,7 +145,7 @@ private slots:
     {
         ShareFixture fixture;
         fixture.setSettingsText(fixture.settingsText().replace(fixture.server().shortenerBaseUrl().toString(),
-                                                             QStringLiteral("shrtco.de/v2")));
+                                                               QStringLiteral("shrtco.de/v2")));
         const auto outcome = runToEnd(fixture.shortener().getShortUrl("http://127.0.0.1:9/raw/a.zip"));
         QVERIFY(!outcome->failure);
         QCOMPARE(*outcome->value, std::nullopt);

@@ -9,13 +9,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "../support/fresh_process_state.h"
-#include "../support/qml_warnings.h"
 #include "platform/dotenv.h"
 #include "platform/errors.h"
 #include "platform/os.h"
 #include "services/locator.h"
 #include "services/logger.h"
+#include "support/process_state.h"
+#include "support/qml_warnings.h"
 #include "ui/app/startup.h"
 #include "ui/app/velmo_application.h"
 
@@ -91,7 +91,7 @@ private slots:
         testing::startFromFreshProcessState(m_entries);
     }
 
-    void cleanup() { testing::clearProcessState(); }
+    void cleanup() { testing::resetProcessState(); }
 
     void testRunVariableCountsByPresence()
     {

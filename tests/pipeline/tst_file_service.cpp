@@ -4,7 +4,7 @@
 #include <QTest>
 #include <QUrlQuery>
 
-#include "../support/share_fixture.h"
+#include "support/share_fixture.h"
 
 using testing::failureText;
 using testing::runToEnd;

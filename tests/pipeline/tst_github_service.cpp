@@ -4,8 +4,8 @@
 #include <QTest>
 #include <QUrlQuery>
 
-#include "../support/share_fixture.h"
 #include "platform/network_errors.h"
+#include "support/share_fixture.h"
 
 using testing::failureText;
 using testing::runToEnd;
@@ -49,38 +49,6 @@ private slots:
         QFETCH(QTime, time);
         QFETCH(QString, date);
         QCOMPARE(GithubService::formatCommitDate(QDateTime(QDate(2024, 3, 3), time)), date);
-    }
-
-    void usesTheConfiguredBaseAddress_data()
-    {
-        QTest::addColumn<QString>("setting");
-        QTest::addColumn<QString>("expected");
-
-        QTest::newRow("unset") << QString() << "https://api.github.com";
-        QTest::newRow("enterprise path") << "https://ghe.example/api/v3/"
-                                         << "https://ghe.example/api/v3";
-        QTest::newRow("not an address") << "api.github.com" << QString();
-    }
-
-    void usesTheConfiguredBaseAddress()
-    {
-        QFETCH(QString, setting);
-        QFETCH(QString, expected);
-        const Settings settings = Settings::fromText(
-            QStringLiteral("GITHUB_TOKEN=x\n") +
-            (setting.isEmpty() ? QString() : QStringLiteral("GITHUB_API_BASE_URL=") + setting + u'\n'));
-        if (expected.isEmpty()) {
-            try {
-                (void)settings.githubApiBaseUrl();
-                QFAIL("an address that is no web address was accepted");
-            } catch (const ArgumentError &error) {
-                QVERIFY(error.message().contains(QStringLiteral("GITHUB_API_BASE_URL")));
-            }
-        } else {
-            QCOMPARE(settings.githubApiBaseUrl(), QUrl(expected));
-            QCOMPARE(GithubService::contentsUrl(settings.githubApiBaseUrl(), "o", "r", "F", "a.zip").toString(),
-                     expected + "/repos/o/r/contents/F/a.zip");
-        }
     }
 
     void sendsExactlyTheseBytes()

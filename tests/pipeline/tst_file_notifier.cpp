@@ -3,8 +3,8 @@
 #include <QTest>
 #include <QUrlQuery>
 
-#include "../support/share_fixture.h"
 #include "providers/file_notifier.h"
+#include "support/share_fixture.h"
 
 using testing::ShareFixture;
 

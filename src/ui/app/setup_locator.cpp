@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "services/setup_locator.h"
+#include "ui/app/setup_locator.h"
 
 #include <QElapsedTimer>
 

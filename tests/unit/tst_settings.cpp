@@ -1,0 +1,104 @@
+// SPDX-License-Identifier: MIT
+#include <QTest>
+
+#include "platform/errors.h"
+#include "services/github_service.h"
+#include "services/settings.h"
+
+//! The settings as the services get them: the base addresses with their defaults and their checks,
+//! and the keys a share cannot do without.
+class TestSettings final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void baseAddresses_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("setting");
+        QTest::addColumn<QString>("expected");
+
+        const QString github = QStringLiteral("GITHUB_API_BASE_URL");
+        const QString shortener = QStringLiteral("SHORTENER_BASE_URL");
+        QTest::newRow("github unset") << github << QString() << "https://api.github.com";
+        QTest::newRow("github enterprise path") << github << "https://ghe.example/api/v3/"
+                                                << "https://ghe.example/api/v3";
+        QTest::newRow("github not an address") << github << "api.github.com" << QString();
+        QTest::newRow("shortener unset") << shortener << QString() << "https://api.shrtco.de/v2/";
+        QTest::newRow("shortener with slash") << shortener << "http://127.0.0.1:9/api/v2/"
+                                              << "http://127.0.0.1:9/api/v2/";
+        QTest::newRow("shortener slash added") << shortener << "http://127.0.0.1:9/api/v2"
+                                               << "http://127.0.0.1:9/api/v2/";
+        QTest::newRow("shortener not an address") << shortener << "ftp:/nowhere" << QString();
+    }
+
+    void baseAddresses()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, setting);
+        QFETCH(QString, expected);
+
+        const Settings settings =
+            Settings::fromText(QStringLiteral("GITHUB_TOKEN=x\n") +
+                               (setting.isEmpty() ? QString() : key + u'=' + setting + u'\n'));
+        const auto address = [&] {
+            return key == u"GITHUB_API_BASE_URL" ? settings.githubApiBaseUrl() : settings.shortenerBaseUrl();
+        };
+        if (expected.isEmpty()) {
+            try {
+                (void)address();
+                QFAIL("an address that is no web address was accepted");
+            } catch (const ArgumentError &error) {
+                QVERIFY2(error.message().contains(key), qPrintable(error.message()));
+            }
+            return;
+        }
+        QCOMPARE(address(), QUrl(expected));
+        if (key == u"GITHUB_API_BASE_URL") {
+            QCOMPARE(GithubService::contentsUrl(address(), "o", "r", "F", "a.zip").toString(),
+                     expected + "/repos/o/r/contents/F/a.zip");
+        }
+    }
+
+    void requiredKeys_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("missing");
+
+        QTest::newRow("all there") << "GITHUB_TOKEN=t\nGITHUB_USERNAME=o\nGITHUB_REPO_NAME=r"
+                                   << QStringList();
+        QTest::newRow("empty and blank values count as missing")
+            << "GITHUB_TOKEN=\nGITHUB_USERNAME='  '\nGITHUB_REPO_NAME=r"
+            << QStringList({"GITHUB_TOKEN", "GITHUB_USERNAME"});
+        QTest::newRow("nothing") << "# only a comment"
+                                 << QStringList({"GITHUB_TOKEN", "GITHUB_USERNAME", "GITHUB_REPO_NAME"});
+    }
+
+    void requiredKeys()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, missing);
+
+        const Settings settings = Settings::fromText(text);
+        QCOMPARE(settings.missingKeys(), missing);
+        for (const QString &key : Settings::requiredKeys) {
+            if (!missing.contains(key))
+                continue;
+            try {
+                (void)settings.required(key);
+                QFAIL("a missing setting was given");
+            } catch (const NotFoundError &error) {
+                QVERIFY2(error.message().contains(key), qPrintable(error.message()));
+            }
+        }
+    }
+
+    void valuesAreTrimmed()
+    {
+        QCOMPARE(Settings::fromText("GITHUB_USERNAME=\"  someone \"").required("GITHUB_USERNAME"),
+                 QStringLiteral("someone"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSettings)
+#include "tst_settings.moc"

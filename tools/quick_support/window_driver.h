@@ -1,0 +1,82 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QCoreApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QList>
+#include <QMimeData>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <QUrl>
+
+#include "quick_support/quick_items.h"
+
+namespace quick_support {
+
+//! Acts on a Qt Quick window as a person would, through its real event handlers: drags and drops
+//! files, clicks named items, and reads what named items show.
+class WindowDriver
+{
+public:
+    explicit WindowDriver(QQuickWindow *window) : m_window(window) {}
+    virtual ~WindowDriver() = default;
+
+    [[nodiscard]] QQuickWindow *window() const { return m_window; }
+    [[nodiscard]] QQuickItem *item(const QString &name) const
+    {
+        return findItem(m_window->contentItem(), name);
+    }
+    //! The `text` property of the item called `name`.
+    [[nodiscard]] QString text(const QString &name) const { return item(name)->property("text").toString(); }
+    [[nodiscard]] bool shown(const QString &name) const
+    {
+        const QQuickItem *it = item(name);
+        return it && it->isVisible();
+    }
+    [[nodiscard]] QPoint centreOf(const QString &name) const
+    {
+        const QQuickItem *it = item(name);
+        return it->mapToScene(QPointF(it->width() / 2, it->height() / 2)).toPoint();
+    }
+
+    //! Clicks the centre of an item as the next frame lays it out (rows place their children late).
+    void click(const QString &name)
+    {
+        (void)m_window->grabWindow();
+        QTest::mouseClick(m_window, Qt::LeftButton, Qt::NoModifier, centreOf(name));
+    }
+
+    //! Sends one drag event carrying `urls` at `at` (DragEnter, DragMove, Drop or DragLeave).
+    void sendDrag(QEvent::Type type, const QList<QUrl> &urls, QPoint at)
+    {
+        QMimeData mime;
+        mime.setUrls(urls);
+        if (type == QEvent::DragEnter) {
+            QDragEnterEvent event(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(m_window, &event);
+        } else if (type == QEvent::DragMove) {
+            QDragMoveEvent event(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(m_window, &event);
+        } else if (type == QEvent::Drop) {
+            QDropEvent event(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(m_window, &event);
+        } else {
+            QDragLeaveEvent event;
+            QCoreApplication::sendEvent(m_window, &event);
+        }
+    }
+
+    //! A drag that enters at `at` and drops there.
+    void dropFiles(const QList<QUrl> &urls, QPoint at)
+    {
+        sendDrag(QEvent::DragEnter, urls, at);
+        sendDrag(QEvent::Drop, urls, at);
+    }
+
+private:
+    QQuickWindow *m_window;
+};
+
+} // namespace quick_support
