@@ -78,7 +78,8 @@ private slots:
 
     void runsOnTheGivenPool()
     {
-        QThreadPool &pool = platform::makeLongLivedPool(1, 0);
+        // Kept for the process, as every caller keeps its pool.
+        static QThreadPool &pool = platform::makeLongLivedPool(1, 0);
         QVERIFY(!QCoro::waitFor(poolBusyWhileRunning(&pool, nullptr)));
         QVERIFY(QCoro::waitFor(poolBusyWhileRunning(&pool, &pool)));
     }
