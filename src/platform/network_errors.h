@@ -26,10 +26,12 @@ private:
     int m_status;
 };
 
-//! How long a request may go without a byte moving, as a message says it: "60 seconds" for whole
-//! seconds, "1500 ms" otherwise.
+//! A request's time limit as a message says it: "60 seconds" (or "1 second") for whole seconds,
+//! "1500 ms" otherwise.
 [[nodiscard]] inline QString describeTimeout(std::chrono::milliseconds timeout)
 {
+    if (timeout.count() == 1000)
+        return QStringLiteral("1 second");
     if (timeout.count() % 1000 == 0)
         return QStringLiteral("%1 seconds").arg(timeout.count() / 1000);
     return QStringLiteral("%1 ms").arg(timeout.count());

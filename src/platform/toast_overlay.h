@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <chrono>
+
 #include <QObject>
 #include <QString>
 
@@ -13,8 +15,9 @@ public:
 
     //! Takes the toast on screen away at once, without a fade, and stops its timers.
     virtual void removeToast() = 0;
-    //! Shows a toast with `icon` (a glyph name such as "check" or "error") and one line of `text`.
-    virtual void showToast(const QString &icon, const QString &text) = 0;
+    //! Shows a toast with `icon` (a glyph name such as "check" or "error") and `text` until
+    //! `shownFor` after it appeared; a click on it takes it away sooner.
+    virtual void showToast(const QString &icon, const QString &text, std::chrono::milliseconds shownFor) = 0;
 };
 
 #define VelmoToastOverlay_iid "app.velmo.ToastOverlay/1.0"

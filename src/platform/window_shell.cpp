@@ -2,6 +2,7 @@
 #include "platform/window_shell.h"
 
 #include <QPainter>
+#include <QWindow>
 
 #include <cmath>
 
@@ -17,7 +18,6 @@ namespace {
 // The metrics a stock Windows 10/11 reports at 100 % (caption 23, sizing frame 4, padded border 4),
 // used when the Windows look is shown on another system.
 constexpr double fallbackWindowsTitleBar = 31.0;
-constexpr double macTitleBar = 28.0;
 constexpr double windowsCaptionButtonWidth = 46.0;
 constexpr double glyphMargin = 10.0;
 
@@ -39,14 +39,9 @@ double windowsTitleBarHeight(double devicePixelRatio)
 
 double titleBarHeight(double devicePixelRatio)
 {
-    switch (currentOs()) {
-    case Os::Windows:
-        return windowsTitleBarHeight(devicePixelRatio > 0 ? devicePixelRatio : 1.0);
-    case Os::MacOS:
-        return macTitleBar;
-    default:
+    if (!isWindows())
         return 0.0;
-    }
+    return windowsTitleBarHeight(devicePixelRatio > 0 ? devicePixelRatio : 1.0);
 }
 
 double captionButtonWidth()
@@ -57,6 +52,28 @@ double captionButtonWidth()
 double captionButtonMargin()
 {
     return isWindows() ? glyphMargin : 0.0;
+}
+
+namespace {
+
+std::function<bool(QWindow &, Qt::Edges)> &resizeHandler()
+{
+    static std::function<bool(QWindow &, Qt::Edges)> handler;
+    return handler;
+}
+
+} // namespace
+
+bool startSystemResize(QWindow &window, Qt::Edges edges)
+{
+    if (const auto &handler = resizeHandler())
+        return handler(window, edges);
+    return window.startSystemResize(edges);
+}
+
+void setSystemResizeHandler(std::function<bool(QWindow &, Qt::Edges)> handler)
+{
+    resizeHandler() = std::move(handler);
 }
 
 void paintMinimizeGlyph(QPainter &painter, QSizeF size, const QColor &color)

@@ -1,18 +1,51 @@
 // SPDX-License-Identifier: MIT
 #include "services/settings.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "platform/dotenv.h"
 #include "platform/errors.h"
 
 namespace {
 
 const QUrl kGithubApiBaseUrl(QStringLiteral("https://api.github.com"));
-const QUrl kShortenerBaseUrl(QStringLiteral("https://api.shrtco.de/v2/"));
+
+struct ShortenerChoice
+{
+    QLatin1String name;
+    ShortenerProtocol protocol;
+    QLatin1String defaultBaseUrl;
+};
+
+// In the order the accepted values are listed to a person.
+constexpr ShortenerChoice kShortenerChoices[] = {
+    {QLatin1String("classic"), ShortenerProtocol::Classic, QLatin1String("https://api.shrtco.de/v2/")},
+    {QLatin1String("isgd"), ShortenerProtocol::IsGd, QLatin1String("https://is.gd/")},
+    {QLatin1String("tinyurl"), ShortenerProtocol::TinyUrl, QLatin1String("https://tinyurl.com/")},
+    {QLatin1String("none"), ShortenerProtocol::None, QLatin1String()},
+};
+
+const ShortenerChoice &choiceOf(ShortenerProtocol protocol)
+{
+    for (const ShortenerChoice &choice : kShortenerChoices) {
+        if (choice.protocol == protocol)
+            return choice;
+    }
+    Q_UNREACHABLE();
+}
 
 } // namespace
 
 const QStringList Settings::requiredKeys{QStringLiteral("GITHUB_TOKEN"), QStringLiteral("GITHUB_USERNAME"),
                                          QStringLiteral("GITHUB_REPO_NAME")};
+
+const QStringList Settings::shortenerNames = [] {
+    QStringList names;
+    for (const ShortenerChoice &choice : kShortenerChoices)
+        names << choice.name;
+    return names;
+}();
 
 Settings Settings::fromDotEnv(const DotEnv &env)
 {
@@ -40,7 +73,27 @@ Settings::Settings(const QList<std::pair<QString, QString>> &entries) : m_entrie
     };
     m_githubApiBaseUrl =
         parse(QStringLiteral("GITHUB_API_BASE_URL"), kGithubApiBaseUrl, TrailingSlash::Removed);
-    m_shortenerBaseUrl = parse(QStringLiteral("SHORTENER_BASE_URL"), kShortenerBaseUrl, TrailingSlash::Added);
+
+    const QString baseKey = QStringLiteral("SHORTENER_BASE_URL");
+    if (const std::optional<QString> name = value(QStringLiteral("SHORTENER"))) {
+        const auto *choice = std::find_if(
+            std::cbegin(kShortenerChoices), std::cend(kShortenerChoices),
+            [&](const ShortenerChoice &c) { return name->compare(c.name, Qt::CaseInsensitive) == 0; });
+        if (choice == std::cend(kShortenerChoices)) {
+            m_shortenerProblem =
+                QStringLiteral("SHORTENER in the settings is \"%1\", which is not a link shortener Velmo "
+                               "knows; use one of %2 or %3")
+                    .arg(*name, shortenerNames.mid(0, shortenerNames.size() - 1).join(QStringLiteral(", ")),
+                         shortenerNames.last());
+        } else {
+            m_shortenerProtocol = choice->protocol;
+        }
+    } else {
+        // Settings written for the classic service name only its address; they keep working.
+        m_shortenerProtocol = value(baseKey) ? ShortenerProtocol::Classic : ShortenerProtocol::IsGd;
+    }
+    m_shortenerBaseUrl =
+        parse(baseKey, QUrl(QString(choiceOf(m_shortenerProtocol).defaultBaseUrl)), TrailingSlash::Added);
 }
 
 std::optional<QString> Settings::value(const QString &key) const
@@ -87,6 +140,20 @@ QUrl Settings::githubApiBaseUrl() const
 QUrl Settings::shortenerBaseUrl() const
 {
     return usable(m_shortenerBaseUrl);
+}
+
+ShortenerProtocol Settings::shortenerProtocol() const
+{
+    if (!m_shortenerProblem.isEmpty())
+        throw ArgumentError(m_shortenerProblem);
+    return m_shortenerProtocol;
+}
+
+std::optional<QString> Settings::startupProblem() const
+{
+    if (!m_shortenerProblem.isEmpty())
+        return m_shortenerProblem;
+    return std::nullopt;
 }
 
 QUrl parseBaseAddress(const QString &key, const QString &value, const QUrl &defaultUrl, TrailingSlash slash)

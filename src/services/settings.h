@@ -9,6 +9,15 @@
 
 class DotEnv;
 
+//! The link shorteners Velmo speaks, chosen with SHORTENER.
+enum class ShortenerProtocol
+{
+    Classic, //!< POST shorten?url=..., 201 with result.full_short_link
+    IsGd,    //!< GET create.php?format=json&url=..., shorturl or errorcode/errormessage
+    TinyUrl, //!< GET api-create.php?url=..., the short link as text
+    None     //!< no shortening: the download address is the link
+};
+
 //! The values Velmo reads from `.env`, parsed once and handed to the services that use them. A
 //! value that is missing or cannot work is kept as a problem and reported where it is used, so a
 //! mistake in one setting does not stop what does not need it.
@@ -33,9 +42,20 @@ public:
     //! The GitHub REST API root without a trailing slash: GITHUB_API_BASE_URL, or the public API.
     //! ArgumentError naming the key when the setting is not a web address.
     [[nodiscard]] QUrl githubApiBaseUrl() const;
-    //! The link shortener's API root ending with a slash: SHORTENER_BASE_URL, or the public
-    //! service. ArgumentError naming the key when the setting is not a web address.
+    //! The link shortener's API root ending with a slash: SHORTENER_BASE_URL, or the default of the
+    //! chosen protocol. ArgumentError naming the key when the setting is not a web address.
     [[nodiscard]] QUrl shortenerBaseUrl() const;
+
+    //! The values SHORTENER accepts, as a person writes them.
+    static const QStringList shortenerNames;
+    //! SHORTENER's protocol; when it is not set, classic if SHORTENER_BASE_URL is set and is.gd
+    //! otherwise. ArgumentError naming the key and the accepted values for any other value.
+    [[nodiscard]] ShortenerProtocol shortenerProtocol() const;
+
+    //! Why Velmo cannot start with these settings (a choice outside the values it accepts), or
+    //! nothing. A missing or unusable value that only some shares need is not one: it is reported
+    //! where it is used.
+    [[nodiscard]] std::optional<QString> startupProblem() const;
 
 private:
     //! A base address or the reason it cannot be used.
@@ -51,6 +71,8 @@ private:
     QList<std::pair<QString, QString>> m_entries;
     BaseAddress m_githubApiBaseUrl;
     BaseAddress m_shortenerBaseUrl;
+    ShortenerProtocol m_shortenerProtocol = ShortenerProtocol::IsGd;
+    QString m_shortenerProblem;
 };
 
 //! How a base address ends: GitHub's API root has no trailing slash (paths start with one); the

@@ -18,22 +18,22 @@ void ToastService::init(QObject *context)
 
 void ToastService::showToast(const QString &icon)
 {
-    show(icon, QStringLiteral("Link copied to clipboard."));
+    show(icon, QStringLiteral("Link copied to clipboard."), std::chrono::seconds(2));
 }
 
 void ToastService::showFailureToast(const QString &icon, const QString &reason)
 {
-    // A reason can span lines (a server's message); the toast has room for one. Whatever the
-    // reason quotes, a secret of the settings is never put on screen.
+    // A reason can span lines (a server's message); the toast lays it out in its own lines. Whatever
+    // the reason quotes, a secret of the settings is never put on screen.
     const QString oneLine = Logger::redacted(reason).simplified();
-    show(icon, QStringLiteral("Sharing failed: ") + oneLine);
+    show(icon, QStringLiteral("Sharing failed: ") + oneLine, std::chrono::seconds(6));
 }
 
-void ToastService::show(const QString &icon, const QString &text)
+void ToastService::show(const QString &icon, const QString &text, std::chrono::milliseconds shownFor)
 {
     if (!m_context || !m_toastOverlay)
         throw NotInitializedError(
             QStringLiteral("The toast service was used before it was bound to the screen"));
     m_toastOverlay->removeToast();
-    m_toastOverlay->showToast(icon, text);
+    m_toastOverlay->showToast(icon, text, shownFor);
 }

@@ -21,15 +21,17 @@ public:
     //! (ArgumentError otherwise). Later toasts appear in that layer.
     void init(QObject *context);
 
-    //! Shows "Link copied to clipboard." with `icon`, removing any toast on screen first. Does not
-    //! wait for the toast to end. NotInitializedError before init (or once the layer is gone).
+    //! Shows "Link copied to clipboard." with `icon` for 2 s, removing any toast on screen first.
+    //! Does not wait for the toast to end. NotInitializedError before init (or once the layer is
+    //! gone).
     void showToast(const QString &icon);
 
-    //! Shows "Sharing failed: " and `reason` on one line with `icon`, the same way as showToast.
+    //! Shows "Sharing failed: " and `reason` with `icon` the same way as showToast, but for 6 s:
+    //! a reason takes longer to read than a confirmation.
     void showFailureToast(const QString &icon, const QString &reason);
 
 private:
-    void show(const QString &icon, const QString &text);
+    void show(const QString &icon, const QString &text, std::chrono::milliseconds shownFor);
 
     //! The layer's object, watched so that a layer torn down with its view is never called.
     QPointer<QObject> m_context;

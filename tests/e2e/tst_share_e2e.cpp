@@ -11,6 +11,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QUrlQuery>
+
+#include <cmath>
 
 #include <memory>
 
@@ -92,6 +95,16 @@ private:
     }
 
     void drop(const QList<QUrl> &urls) { m_screen->dropFiles(urls, QPoint(100, 400)); }
+
+    [[nodiscard]] QRectF sceneRect(const char *name) const
+    {
+        const QQuickItem *it = m_screen->item(QString::fromLatin1(name));
+        return it->mapRectToScene(QRectF(0, 0, it->width(), it->height()));
+    }
+    [[nodiscard]] static QString describe(const QRectF &rect)
+    {
+        return QStringLiteral("%1,%2 %3x%4").arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height());
+    }
 
     //! The done icon and a link on the screen.
     [[nodiscard]] bool linkShown() const
@@ -275,6 +288,82 @@ private slots:
         m_server->clearFaults();
         drop({file});
         QTRY_VERIFY_WITH_TIMEOUT(linkShown(), 20000);
+    }
+
+    // A short link, and the long download address a failed shortening leaves, at the smallest
+    // window and a large one: the row and the QR overlay keep inside the window, and the whole link
+    // is what the code says and the clipboard gets.
+    void aLinkOfAnyLengthFitsTheScreen_data()
+    {
+        QTest::addColumn<Os>("os");
+        QTest::addColumn<int>("linkLength");
+        QTest::addColumn<QSize>("size");
+        for (const Os os : {Os::Linux, Os::Windows}) {
+            for (const int length : {27, 300}) {
+                for (const QSize size : {QSize(720, 512), QSize(1280, 800)}) {
+                    QTest::addRow("%s %d characters %dx%d", os == Os::Linux ? "linux" : "windows", length,
+                                  size.width(), size.height())
+                        << os << length << size;
+                }
+            }
+        }
+    }
+
+    void aLinkOfAnyLengthFitsTheScreen()
+    {
+        QFETCH(Os, os);
+        QFETCH(int, linkLength);
+        QFETCH(QSize, size);
+        startProgram(os);
+        QString name = QStringLiteral("notes");
+        if (linkLength > 27) {
+            // The shortener fails, so the link is the download address:
+            // ORIGIN/raw/OWNER/REPO/main/FOLDER/NAME_RANDOM.zip, as long as the name makes it.
+            m_server->setFault(StandInServer::Service::Shortener,
+                               *StandInFault::fromQuery(QUrlQuery("status=500"), nullptr));
+            const int fixed = int(m_server->origin().toString().size()) + 5 + int(kOwner.size()) + 1 +
+                              int(kRepo.size()) + 6 + 15 + 1 + 1 + 15 + 4;
+            name = QString(linkLength - fixed, QLatin1Char('n'));
+        }
+        m_view.window->resize(size);
+        QTRY_COMPARE(m_view.window->size(), size);
+
+        drop({writeFile(name, "a file with a name of some length")});
+        QTRY_VERIFY_WITH_TIMEOUT(linkShown(), 30000);
+        const QString link = m_screen->text("linkText");
+        QCOMPARE(link.size(), linkLength);
+        QVERIFY2(link.startsWith(m_server->origin().toString()), qPrintable(link));
+        const QRectF window(QPointF(0, 0), QSizeF(size));
+
+        // The row keeps 16 px from each side, its QR card inside and live.
+        (void)m_view.window->grabWindow();
+        const QRectF copyCard = sceneRect("copyCard");
+        const QRectF qrCard = sceneRect("qrCard");
+        QVERIFY2(window.adjusted(16, 0, -16, 0).contains(copyCard.united(qrCard)),
+                 qPrintable(describe(copyCard.united(qrCard))));
+        QCOMPARE(m_screen->item("linkText")->property("truncated").toBool(), linkLength > 27);
+        m_screen->click("qrCard");
+        QVERIFY(m_screen->shown("qrOverlay"));
+
+        // The overlay's card inside the window, the box centred in it and in the window, the code
+        // and the text under it within the card.
+        (void)m_view.window->grabWindow();
+        const QRectF card = sceneRect("qrOverlayCard");
+        const QRectF box = sceneRect("qrBox");
+        QVERIFY2(window.contains(card), qPrintable(describe(card)));
+        QVERIFY(card.contains(sceneRect("qrLinkText")) && box.contains(sceneRect("qrCode")));
+        // Centred to the pixel (the layout places the card on whole pixels).
+        QVERIFY2(std::abs(box.center().x() - card.center().x()) < 0.01,
+                 qPrintable(describe(box) + " in " + describe(card)));
+        QVERIFY2(std::abs(box.center().x() - window.center().x()) <= 0.5, qPrintable(describe(box)));
+        QVERIFY2(std::abs(card.center().y() - window.center().y()) <= 0.5, qPrintable(describe(card)));
+        QCOMPARE(m_screen->decodeQrInWindow(), link);
+
+        // Closed by a tap beside the card; the copy takes the whole link.
+        QTest::mouseClick(m_view.window, Qt::LeftButton, Qt::NoModifier, QPoint(8, size.height() - 8));
+        QVERIFY(!m_screen->shown("qrOverlay"));
+        m_screen->click("copyCard");
+        QCOMPARE(platform::clipboardText(), link);
     }
 
 public slots:

@@ -201,17 +201,23 @@ private slots:
         QCOMPARE(m_entries.first().error, QStringLiteral("Handler failed"));
     }
 
-    void programReportsMissingAndEmptySettings_data()
+    void programReportsSettingsItCannotStartWith_data()
     {
         QTest::addColumn<bool>("present");
+        QTest::addColumn<QByteArray>("contents");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("missing") << false << "not found";
-        QTest::newRow("empty") << true << "is empty";
+        QTest::newRow("missing") << false << QByteArray() << "not found";
+        QTest::newRow("empty") << true << QByteArray() << "is empty";
+        QTest::newRow("unknown shortener") << true << validSettings + "SHORTENER=bit.ly\n"
+                                           << "SHORTENER in the settings is \"bit.ly\", which is not a link "
+                                              "shortener Velmo knows; use one of "
+                                              "classic, isgd, tinyurl or none";
     }
 
-    void programReportsMissingAndEmptySettings()
+    void programReportsSettingsItCannotStartWith()
     {
         QFETCH(bool, present);
+        QFETCH(QByteArray, contents);
         QFETCH(QString, expected);
         QTemporaryDir config;
         const QString path = QDir(config.path()).filePath("Velmo/.env");
@@ -219,6 +225,7 @@ private slots:
             QVERIFY(QDir().mkpath(QFileInfo(path).path()));
             QFile file(path);
             QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(contents);
         }
         QProcess velmo;
         velmo.setProcessEnvironment(headlessEnvironment(config.path()));
@@ -228,6 +235,7 @@ private slots:
         QCOMPARE(velmo.exitStatus(), QProcess::NormalExit);
         QVERIFY(velmo.exitCode() != 0);
         QVERIFY2(errors.contains(path) && errors.contains(expected), qPrintable(errors));
+        QVERIFY(!errors.contains(token));
     }
 
     void programRunsWithSettings()

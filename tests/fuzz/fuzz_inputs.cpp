@@ -9,8 +9,8 @@
 
 #include "platform/dotenv.h"
 #include "platform/network_errors.h"
+#include "services/classic_shortener.h"
 #include "services/github_service.h"
-#include "services/shortener_service.h"
 
 namespace {
 
@@ -79,7 +79,7 @@ QString FuzzInputs::githubReply(const QByteArray &input)
 QString FuzzInputs::shortenerReply(const QByteArray &input)
 {
     try {
-        const std::optional<QString> link = ShortenerService::shortLinkFromReply(input);
+        const std::optional<QString> link = ClassicShortener::shortLinkFromReply(input);
         // An empty link would end a successful upload with nothing to share.
         if (link && link->trimmed().isEmpty())
             return QStringLiteral("an empty short link");

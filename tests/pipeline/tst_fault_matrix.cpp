@@ -168,7 +168,7 @@ private slots:
                        {}, kShortenerAnswered);
         shortenerFails(
             "shortener never answers", "hang=1",
-            {"Post Request Failed. :: The link shortener did not answer for 1500 ms; the request was "
+            {"Post Request Failed. :: The link shortener did not answer within 1500 ms; the request was "
              "stopped."},
             kShortenerAsked);
     }
@@ -198,9 +198,11 @@ private slots:
         ShareFixture::Options options;
         options.token = kCanaryToken;
         options.loggerSeams = seams;
-        // The inactivity limit is 60 s in use; a short one lets a silent server be met quickly
-        // (and still leaves the in-process stand-in time to take a whole upload under a sanitizer).
+        // In use the upload may be silent for 60 s and a shortener's request take 10 s; short limits
+        // let a silent server be met quickly (and still leave the in-process stand-in time to take a
+        // whole upload under a sanitizer).
         options.transferTimeout = std::chrono::milliseconds(1500);
+        options.shortenerTimeLimit = std::chrono::milliseconds(1500);
         ShareFixture fixture(options);
         StandInServer &server = fixture.server();
         if (!serverToken.isEmpty())

@@ -280,7 +280,7 @@ private slots:
         QFETCH(QString, logged);
 
         ShareFixture::Options options;
-        options.transferTimeout = std::chrono::milliseconds(1500);
+        options.shortenerTimeLimit = std::chrono::milliseconds(1500);
         ShareFixture fixture(options);
         fixture.server().setFault(StandInServer::Service::Shortener,
                                   *StandInFault::fromQuery(QUrlQuery(fault), nullptr));

@@ -1,20 +1,56 @@
 // SPDX-License-Identifier: MIT
+#include <QElapsedTimer>
 #include <QRegularExpression>
+#include <QTcpServer>
 #include <QTest>
 #include <QUrlQuery>
 
 #include "platform/network_errors.h"
 #include "support/share_fixture.h"
+#include "support/test_http.h"
 
 using testing::failureText;
 using testing::runToEnd;
 using testing::ShareFixture;
 
-//! The link shortener: the request on the wire, the log lines, what counts as success, and which
-//! failures give nothing and which fail.
+namespace {
+
+const QByteArray kArchiveBytes("PK\x05\x06" + QByteArray(18, '\0'));
+
+//! The shortener's base address on a port where nothing listens any more.
+QString deadBaseUrl()
+{
+    QTcpServer listener;
+    if (!listener.listen(QHostAddress::LocalHost))
+        qFatal("no free port");
+    return QStringLiteral("http://127.0.0.1:%1/shortener/v2/").arg(listener.serverPort());
+}
+
+//! The error line each protocol logs for a request that gave no short link.
+QString failureLine(const QString &protocol)
+{
+    return protocol == u"classic" ? QStringLiteral("Post Request Failed.")
+                                  : QStringLiteral("Get Request Failed.");
+}
+
+} // namespace
+
+//! The link shorteners: the request each protocol puts on the wire, the log lines they share, what
+//! counts as success, the failures that leave the download address as the link, the time limit,
+//! and the classic protocol's own rules.
 class TestShortenerService final : public QObject
 {
     Q_OBJECT
+
+private:
+    //! A fixture whose settings choose `protocol` (the fixture alone names only the base address).
+    static std::unique_ptr<ShareFixture> fixtureFor(const QString &protocol,
+                                                    ShareFixture::Options options = {})
+    {
+        auto fixture = std::make_unique<ShareFixture>(std::move(options));
+        fixture->setSettingsText(fixture->settingsText() + QStringLiteral("SHORTENER=%1\n").arg(protocol));
+        return fixture;
+    }
 
 private slots:
     void formatsTheRequestTime_data()
@@ -34,8 +70,215 @@ private slots:
         QFETCH(qint64, microseconds);
         QFETCH(QString, text);
         const std::chrono::system_clock::time_point time{std::chrono::microseconds(microseconds)};
-        QCOMPARE(ShortenerService::formatRequestTime(time), text);
+        QCOMPARE(ShortenerClient::formatRequestTime(time), text);
     }
+
+    // ---------------------------------------------------------------------------------------
+    // Every protocol
+
+    void eachProtocolAsksInItsOwnWords_data()
+    {
+        QTest::addColumn<QString>("protocol");
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QStringList>("otherParameters");
+
+        QTest::newRow("classic") << "classic" << QByteArray("POST") << "shorten" << QStringList();
+        QTest::newRow("isgd") << "isgd" << QByteArray("GET") << "create.php" << QStringList{"format=json"};
+        QTest::newRow("tinyurl") << "tinyurl" << QByteArray("GET") << "api-create.php" << QStringList();
+    }
+
+    void eachProtocolAsksInItsOwnWords()
+    {
+        QFETCH(QString, protocol);
+        QFETCH(QByteArray, method);
+        QFETCH(QString, path);
+        QFETCH(QStringList, otherParameters);
+        const auto fixture = fixtureFor(protocol);
+        // A private file's address carries a token, which no log line may show.
+        const QString downloadUrl = fixture->server().origin().toString() +
+                                    "/raw/o/r/main/F/a%20b.zip?token=AAQS7PRIVATEDOWNLOADTOKEN&v=2";
+
+        const auto outcome = runToEnd(fixture->shortener().getShortUrl(downloadUrl));
+        QVERIFY2(!outcome->failure, qPrintable(failureText(outcome->failure)));
+        QVERIFY(outcome->value && outcome->value->has_value());
+        const QUrl shortLink(**outcome->value);
+        QCOMPARE(shortLink.adjusted(QUrl::RemovePath), fixture->server().origin());
+        const testing::HttpResult followed = testing::httpRequest("GET", shortLink);
+        QCOMPARE(followed.status, 302);
+        QCOMPARE(QString::fromUtf8(followed.header("Location")), downloadUrl);
+
+        const auto asked = fixture->server().requestsTo(StandInServer::Service::Shortener);
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(asked[0].method, method);
+        const QByteArray basePath = fixture->server().shortenerBaseUrl().path().toLatin1();
+        QCOMPARE(asked[0].path, basePath + path.toLatin1());
+        QCOMPARE(asked[0].bodySize, 0);
+        const QUrlQuery query(QString::fromUtf8(asked[0].query));
+        QCOMPARE(query.queryItemValue("url", QUrl::FullyDecoded), downloadUrl);
+        for (const QString &parameter : otherParameters)
+            QCOMPARE(query.queryItemValue(parameter.section(u'=', 0, 0)), parameter.section(u'=', 1));
+        QCOMPARE(query.queryItems().size(), otherParameters.size() + 1);
+
+        const QString sent = QString::fromUtf8(asked[0].path.mid(basePath.size()) + '?' + asked[0].query)
+                                 .replace("AAQS7PRIVATEDOWNLOADTOKEN", "[redacted]");
+        const QStringList lines = fixture->messages(LogLevel::Debug);
+        QCOMPARE(lines.size(), 3);
+        QCOMPARE(lines[0], QString::fromLatin1(method) + ":: 2024-03-03 14:05:09.250 : " + sent);
+        QVERIFY2(
+            QRegularExpression(QStringLiteral("^Last request took : \\d+ ms\\.$")).match(lines[1]).hasMatch(),
+            qPrintable(lines[1]));
+        QCOMPARE(lines[2], "Request : " + fixture->server().shortenerBaseUrl().toString() + sent);
+        QVERIFY(lines[0].contains("token%3D[redacted]"));
+        QVERIFY(!fixture->logged("AAQS7PRIVATEDOWNLOADTOKEN"));
+        QVERIFY(fixture->messages(LogLevel::Error).isEmpty());
+    }
+
+    void aFailedShorteningSharesTheDownloadAddress_data()
+    {
+        QTest::addColumn<QString>("protocol");
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("reason");
+
+        QTest::newRow("classic refuses") << "classic"
+                                         << "status=400"
+                                         << "The link shortener refused the request (400)";
+        QTest::newRow("isgd refuses")
+            << "isgd"
+            << "status=400&message=Please specify a valid URL to shorten."
+            << "The link shortener gave no short link: Please specify a valid URL to shorten. (error code 1)";
+        QTest::newRow("isgd refuses in a 200")
+            << "isgd"
+            << R"(status=200&body={"errorcode":3,"errormessage":"Rate limit exceeded."})"
+            << "The link shortener gave no short link: Rate limit exceeded. (error code 3)";
+        QTest::newRow("isgd without a link")
+            << "isgd"
+            << "malformed=no-result"
+            << "The link shortener's reply could not be read: it has no short link";
+        QTest::newRow("isgd not JSON")
+            << "isgd"
+            << "malformed=not-json"
+            << "The link shortener's reply could not be read: it is not a JSON object";
+        QTest::newRow("tinyurl refuses") << "tinyurl"
+                                         << "status=500"
+                                         << "The link shortener refused the request (500): \"Error\"";
+        QTest::newRow("tinyurl answers no address") << "tinyurl"
+                                                    << "malformed=not-json"
+                                                    << "The link shortener's reply could not be read: "
+                                                       "\"<html><body>Service busy</body></html>\" is no "
+                                                       "web address";
+        for (const char *protocol : {"classic", "isgd", "tinyurl"}) {
+            QTest::addRow("%s never answers", protocol)
+                << protocol << "hang=1"
+                << "The link shortener did not answer within 1500 ms; the request was stopped.";
+            QTest::addRow("%s drops the connection", protocol) << protocol << "close=1"
+                                                               << "Could not reach the link shortener";
+            QTest::addRow("%s is not there", protocol) << protocol << "dead"
+                                                       << "Could not reach the link shortener";
+        }
+    }
+
+    void aFailedShorteningSharesTheDownloadAddress()
+    {
+        QFETCH(QString, protocol);
+        QFETCH(QString, fault);
+        QFETCH(QString, reason);
+        ShareFixture::Options options;
+        options.shortenerTimeLimit = std::chrono::milliseconds(1500);
+        const auto fixture = fixtureFor(protocol, options);
+        if (fault == u"dead") {
+            fixture->setSettingsText(fixture->settingsText().replace(
+                                         fixture->server().shortenerBaseUrl().toString(), deadBaseUrl()) +
+                                     "SHORTENER=" + protocol + "\n");
+        } else {
+            fixture->server().setFault(StandInServer::Service::Shortener,
+                                       *StandInFault::fromQuery(QUrlQuery(fault), nullptr));
+        }
+        const QString archive = fixture->writeFile(QStringLiteral("a_AbC.zip"), kArchiveBytes);
+
+        const auto outcome = runToEnd(fixture->github().uploadFileAnonymous(archive));
+        QVERIFY2(!outcome->failure, qPrintable(failureText(outcome->failure)));
+        const QUrl link(*outcome->value);
+        QVERIFY2(link.path().startsWith("/raw/velmo-demo/shared-files/main/") &&
+                     link.path().endsWith("/a_AbC.zip"),
+                 qPrintable(link.toString()));
+        QCOMPARE(testing::httpRequest("GET", link).body, kArchiveBytes);
+
+        QCOMPARE(fixture->messages(LogLevel::Error), QStringList{failureLine(protocol)});
+        const DeveloperLogEntry &failure = fixture->entries().last();
+        QVERIFY2(failure.error.value_or(QString()).startsWith(reason),
+                 qPrintable(failure.error.value_or("none")));
+        QVERIFY(failure.stackTrace.has_value());
+    }
+
+    void theTimeLimitCoversTheWholeRequest_data()
+    {
+        QTest::addColumn<QString>("protocol");
+        QTest::newRow("classic") << "classic";
+        QTest::newRow("isgd") << "isgd";
+        QTest::newRow("tinyurl") << "tinyurl";
+    }
+
+    void theTimeLimitCoversTheWholeRequest()
+    {
+        QFETCH(QString, protocol);
+        ShareFixture::Options options;
+        options.shortenerTimeLimit = std::chrono::milliseconds(1000);
+        const auto fixture = fixtureFor(protocol, options);
+        // Never silent for long, so a limit on silence alone would wait for the whole answer (over
+        // ten seconds at this pace).
+        fixture->server().setFault(StandInServer::Service::Shortener,
+                                   *StandInFault::fromQuery(QUrlQuery("trickle=60"), nullptr));
+
+        QElapsedTimer stopwatch;
+        stopwatch.start();
+        const auto outcome = runToEnd(fixture->shortener().getShortUrl("http://127.0.0.1:9/raw/a.zip"));
+        const qint64 elapsed = stopwatch.elapsed();
+        QVERIFY(outcome->finished && !outcome->failure);
+        QCOMPARE(*outcome->value, std::nullopt);
+        QVERIFY2(elapsed >= 1000 && elapsed < 4000, qPrintable(QString::number(elapsed)));
+        QCOMPARE(
+            fixture->entries().last().error.value_or(QString()),
+            QStringLiteral("The link shortener did not answer within 1 second; the request was stopped."));
+    }
+
+    void aSilentShortenerHoldsTheLinkBackForTenSecondsOnly()
+    {
+        // The limits in use: the upload's own would let it wait a minute.
+        const auto fixture = fixtureFor(QStringLiteral("isgd"));
+        fixture->server().setFault(StandInServer::Service::Shortener,
+                                   *StandInFault::fromQuery(QUrlQuery("hang=1"), nullptr));
+        const QString archive = fixture->writeFile(QStringLiteral("a_AbC.zip"), kArchiveBytes);
+
+        QElapsedTimer stopwatch;
+        stopwatch.start();
+        const auto outcome = runToEnd(fixture->github().uploadFileAnonymous(archive), 30000);
+        const qint64 elapsed = stopwatch.elapsed();
+        QVERIFY2(outcome->finished && !outcome->failure, qPrintable(failureText(outcome->failure)));
+        QVERIFY(outcome->value->endsWith("/a_AbC.zip"));
+        QVERIFY2(elapsed >= 10000 && elapsed < 13000, qPrintable(QString::number(elapsed)));
+        QCOMPARE(
+            fixture->entries().last().error.value_or(QString()),
+            QStringLiteral("The link shortener did not answer within 10 seconds; the request was stopped."));
+    }
+
+    void noneSharesTheDownloadAddressWithoutAsking()
+    {
+        const auto fixture = fixtureFor(QStringLiteral("none"));
+        const QString archive = fixture->writeFile(QStringLiteral("a_AbC.zip"), kArchiveBytes);
+
+        const auto outcome = runToEnd(fixture->github().uploadFileAnonymous(archive));
+        QVERIFY2(!outcome->failure, qPrintable(failureText(outcome->failure)));
+        QVERIFY(outcome->value->startsWith(fixture->server().origin().toString() + "/raw/velmo-demo/"));
+        QCOMPARE(testing::httpRequest("GET", QUrl(*outcome->value)).body, kArchiveBytes);
+        QVERIFY(fixture->server().requestsTo(StandInServer::Service::Shortener).isEmpty());
+        QVERIFY(fixture->messages(LogLevel::Error).isEmpty());
+        for (const QString &line : fixture->messages(LogLevel::Debug))
+            QVERIFY2(!line.contains("::") && !line.startsWith("Request : "), qPrintable(line));
+    }
+
+    // ---------------------------------------------------------------------------------------
+    // The classic protocol (the fixture's settings name only its address)
 
     void shortensAnyAddressAndLogsTheRequest_data()
     {
@@ -110,7 +353,7 @@ private slots:
                              << "The link shortener refused the request (500)" << false;
         QTest::newRow("no answer")
             << "hang=1"
-            << "The link shortener did not answer for 1500 ms; the request was stopped." << false;
+            << "The link shortener did not answer within 1500 ms; the request was stopped." << false;
         QTest::newRow("dropped") << "close=1"
                                  << "Could not reach the link shortener" << false;
     }
@@ -122,7 +365,7 @@ private slots:
         QFETCH(bool, replyLines);
 
         ShareFixture::Options options;
-        options.transferTimeout = std::chrono::milliseconds(1500);
+        options.shortenerTimeLimit = std::chrono::milliseconds(1500);
         ShareFixture fixture(options);
         fixture.server().setFault(StandInServer::Service::Shortener,
                                   *StandInFault::fromQuery(QUrlQuery(fault), nullptr));

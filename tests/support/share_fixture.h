@@ -38,7 +38,10 @@ struct ShareOptions
     //! 14:05:09 local time on 3 March 2024: the commit date reads 03-03-2024 02:05:09.
     QDateTime now = QDateTime(QDate(2024, 3, 3), QTime(14, 5, 9, 250));
     std::uint64_t seed = 7;
+    //! The upload's inactivity limit.
     std::chrono::milliseconds transferTimeout{60000};
+    //! The shortener's limit on a whole request; its own (10 s) when absent.
+    std::optional<std::chrono::milliseconds> shortenerTimeLimit;
     //! Lines that replace the generated settings text entirely when not empty.
     std::optional<QString> settingsText;
     //! The logger's clock, timers and folders; the real ones when absent.
@@ -82,10 +85,13 @@ public:
         locator().registerLazySingleton<GithubService>(
             [this, now] { return std::make_unique<GithubService>(settings(), [now] { return now; }); });
         locator().registerLazySingleton<ShortenerService>([this, now] {
-            return std::make_unique<ShortenerService>(settings(), [now] {
+            auto service = ShortenerService::create(settings(), [now] {
                 return std::chrono::system_clock::time_point(
                     std::chrono::milliseconds(now.toMSecsSinceEpoch()));
             });
+            if (m_options.shortenerTimeLimit)
+                service->setTimeLimit(*m_options.shortenerTimeLimit);
+            return service;
         });
         locator().registerLazySingleton<RandomService>(
             [seed] { return std::make_unique<RandomService>(seed); });
@@ -118,20 +124,14 @@ public:
                  m_server.shortenerBaseUrl().toString());
     }
 
-    //! The services, built on first use with the fixture's timeout.
+    //! The services, built on first use with the fixture's time limits.
     [[nodiscard]] GithubService &github()
     {
         auto &service = locator().get<GithubService>();
         service.setTransferTimeout(m_options.transferTimeout);
-        locator().get<ShortenerService>().setTransferTimeout(m_options.transferTimeout);
         return service;
     }
-    [[nodiscard]] ShortenerService &shortener()
-    {
-        auto &service = locator().get<ShortenerService>();
-        service.setTransferTimeout(m_options.transferTimeout);
-        return service;
-    }
+    [[nodiscard]] ShortenerService &shortener() { return locator().get<ShortenerService>(); }
     //! The share flow with the scripted dialog in place.
     [[nodiscard]] FileService &files()
     {

@@ -139,6 +139,15 @@ private:
         return m_screen->centreOf(QString::fromLatin1(name));
     }
     [[nodiscard]] QQuickItem *toast() const { return item("toast"); }
+    [[nodiscard]] QRectF sceneRect(const char *name) const
+    {
+        const QQuickItem *it = item(name);
+        return it->mapRectToScene(QRectF(0, 0, it->width(), it->height()));
+    }
+    [[nodiscard]] static QString describe(const QRectF &rect)
+    {
+        return QStringLiteral("%1,%2 %3x%4").arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height());
+    }
     [[nodiscard]] bool toastShowing() const { return m_screen->toastShowing(); }
     [[nodiscard]] double toastOpacity() const { return toast()->property("opacity").toDouble(); }
 
@@ -222,7 +231,8 @@ private slots:
         QTest::addColumn<bool>("frameless");
         QTest::newRow("linux") << Os::Linux << false;
         QTest::newRow("windows") << Os::Windows << true;
-        QTest::newRow("macos") << Os::MacOS << true;
+        // A frameless window on macOS would have no buttons and no edges to resize it by.
+        QTest::newRow("macos") << Os::MacOS << false;
     }
 
     void applicationViewTheme()
@@ -236,6 +246,8 @@ private slots:
         QCOMPARE(m_window->property("locale").value<QLocale>().name(), QStringLiteral("en_US"));
         QCOMPARE(QLocale().name(), QStringLiteral("en_US"));
         QCOMPARE(bool(m_window->flags() & Qt::FramelessWindowHint), frameless);
+        // The frameless window brings its own resizable edges; a framed one has the system's.
+        QCOMPARE(item("resizeTopLeft") != nullptr, frameless);
 
         // The controls are Material, light, on the deep purple palette, from the application's
         // style settings: the window itself holds no control to carry them.
@@ -508,8 +520,19 @@ private slots:
         m_state->setPhase(Phase::Done);
         click("qrCard");
         settle(0);
-        QVERIFY(near(item("qrBox")->width(), s));
-        QVERIFY(near(item("qrCode")->width(), q));
+        // The formula holds where the card fits with 16 px to spare; elsewhere the box gives way,
+        // just enough, and the code keeps its share of the box.
+        const QRectF card = sceneRect("qrOverlayCard");
+        QVERIFY2(QRectF(16, 16, size.width() - 32, size.height() - 32).contains(card),
+                 qPrintable(describe(card)));
+        const double box = item("qrBox")->width();
+        if (s + 32 <= size.width() - 32 && card.height() - box + s <= size.height() - 32) {
+            QVERIFY(near(box, s));
+        } else {
+            QVERIFY2(box < s, qPrintable(QString::number(box)));
+            QVERIFY(near(card.height(), size.height() - 32) || near(card.width(), size.width() - 32));
+        }
+        QVERIFY(near(item("qrCode")->width(), q * box / s));
         QCOMPARE(centreOf("qrBox").x(), size.width() / 2);
     }
 
@@ -688,20 +711,70 @@ private slots:
         QVERIFY(logged(QStringLiteral("Please enter a string")));
     }
 
-    void aLongFailureReasonIsCutToOneLine()
+    void aLongFailureReasonTakesTwoLinesThenIsCut_data()
     {
+        QTest::addColumn<int>("reasonLength");
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<bool>("cut");
+        QTest::newRow("one line") << 40 << 1 << false;
+        QTest::newRow("two lines") << 120 << 2 << false;
+        QTest::newRow("more") << 400 << 2 << true;
+    }
+
+    void aLongFailureReasonTakesTwoLinesThenIsCut()
+    {
+        QFETCH(int, reasonLength);
+        QFETCH(int, lines);
+        QFETCH(bool, cut);
         loadWithFakeState(Os::Windows);
-        emit m_state->failed(QStringLiteral("The server said: ") + QString(400, QLatin1Char('w')));
+        QString reason = QStringLiteral("The server said: ");
+        while (reason.size() < reasonLength)
+            reason += QStringLiteral("words ");
+        emit m_state->failed(reason.trimmed());
         QVERIFY(toastShowing());
+        settle(400);
         const QQuickItem *message = item("toastText");
-        QVERIFY(message->property("truncated").toBool());
-        QCOMPARE(message->property("lineCount").toInt(), 1);
+        QCOMPARE(message->property("lineCount").toInt(), lines);
+        QCOMPARE(message->property("truncated").toBool(), cut);
         QVERIFY(message->property("text").toString().startsWith(
             QStringLiteral("Sharing failed: The server said: ")));
         // Wider than the copy toast (once laid out), still inside the window and centred.
         QTRY_VERIFY2(toast()->width() > 250 && toast()->width() <= 720 - 32,
                      qPrintable(QString::number(toast()->width())));
         QCOMPARE(toast()->x() + toast()->width() / 2, 360.0);
+        // Each line is drawn: the pill grows with them.
+        QVERIFY2(near(item("toastPill")->height(), message->height() + 16),
+                 qPrintable(QString::number(message->height())));
+        QVERIFY(message->height() > (lines - 0.5) * message->property("font").value<QFont>().pixelSize());
+    }
+
+    void aFailureStaysSixSecondsUnlessClicked()
+    {
+        loadWithFakeState(Os::Linux);
+        emit m_state->failed(QStringLiteral("GitHub refused the upload (403 Forbidden)"));
+        settle(352);
+        QCOMPARE(toastOpacity(), 1.0);
+        settle(6000 - 352);
+        QCOMPARE(toastOpacity(), 1.0);
+        settle(350);
+        QCOMPARE(toastOpacity(), 0.0);
+        settle(20);
+        QVERIFY(!toastShowing());
+
+        // A click on it takes it away at once.
+        emit m_state->failed(QStringLiteral("GitHub refused the upload (403 Forbidden)"));
+        settle(1000);
+        QVERIFY(toastShowing());
+        click("toastPill");
+        QVERIFY(!toastShowing());
+        // The copy's confirmation keeps its 2 s.
+        m_state->setPhase(Phase::Done);
+        settle(0);
+        click("copyCard");
+        settle(1640);
+        QCOMPARE(toastOpacity(), 1.0);
+        settle(720);
+        QVERIFY(!toastShowing());
     }
 
     void toastFadesInStaysFadesOutAndLeaves()
@@ -742,6 +815,7 @@ private slots:
     void threeQrTapsShowHideShow()
     {
         loadWithFakeState(Os::Windows);
+        platform::copyToClipboard(QStringLiteral("kept"));
         m_state->setPhase(Phase::Done);
         settle(0);
         QVERIFY(!shown("qrOverlay"));
@@ -756,6 +830,43 @@ private slots:
         QVERIFY(!shown("qrOverlay"));
         QCOMPARE(m_state->pickerRuns, 0);
         QCOMPARE(platform::clipboardText() == theLink, false);
+    }
+
+    void nothingUnderTheOverlayReactsToThePointer_data()
+    {
+        QTest::addColumn<Os>("os");
+        QTest::newRow("linux") << Os::Linux;
+        QTest::newRow("windows") << Os::Windows;
+    }
+
+    void nothingUnderTheOverlayReactsToThePointer()
+    {
+        QFETCH(Os, os);
+        loadWithFakeState(os);
+        m_state->setPhase(Phase::Done);
+        settle(0);
+        const QPoint emblem = centreOf("tapSquare");
+        const QPoint copyCard = centreOf("copyCard");
+        const QPoint qrCard = centreOf("qrCard");
+        const QPoint away(20, 200);
+
+        // Without the overlay, the places the test points at do react.
+        QTest::mouseMove(m_window, emblem);
+        QCOMPARE(m_window->cursor().shape(), Qt::PointingHandCursor);
+        QCOMPARE(emblemShown(), QStringLiteral("dropIcon"));
+        QTest::mouseMove(m_window, away);
+        QTest::mouseMove(m_window, copyCard);
+        QCOMPARE(m_window->cursor().shape(), Qt::PointingHandCursor);
+
+        click("qrCard");
+        QVERIFY(shown("qrOverlay"));
+        for (const QPoint at : {emblem, copyCard, qrCard, away, emblem}) {
+            QTest::mouseMove(m_window, at);
+            QVERIFY2(m_window->cursor().shape() != Qt::PointingHandCursor,
+                     qPrintable(QStringLiteral("hand at %1,%2").arg(at.x()).arg(at.y())));
+            QCOMPARE(pageValue("isHovering").toBool(), false);
+            QCOMPARE(emblemShown(), QStringLiteral("doneIcon"));
+        }
     }
 
     void showQrSurvivesANewRun()

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "platform/os.h"
+#include "platform/window_shell.h"
 #include "quick_support/manual_animation_driver.h"
 #include "quick_support/quick_items.h"
 #include "support/qml_warnings.h"
@@ -20,8 +21,8 @@ namespace {
 
 constexpr QRgb windowColor = 0xFF7D5DEC;
 
-// A window like the home screen's: the strip laid over the top of content that counts the pointer
-// events it receives.
+// A window like the home screen's: the strip and the resize bands laid over content that counts the
+// pointer events it receives.
 const QByteArray sceneQml = R"(
 import QtQuick
 import Velmo
@@ -50,6 +51,9 @@ Window {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.top: parent.top
+    }
+    WindowResizeBands {
+        anchors.fill: parent
     }
 }
 )";
@@ -146,6 +150,7 @@ private slots:
         m_window = nullptr;
         m_engine.reset();
         platform::setOsOverride(std::nullopt);
+        platform::window_shell::setSystemResizeHandler({});
     }
 
     void buttonColours_data()
@@ -269,7 +274,6 @@ private slots:
     {
         QTest::addColumn<platform::Os>("os");
         QTest::newRow("Windows") << platform::Os::Windows;
-        QTest::newRow("macOS") << platform::Os::MacOS;
     }
 
     void moveAreaTogglesMaximise()
@@ -290,7 +294,8 @@ private slots:
         QTest::addColumn<double>("height");
         QTest::addColumn<bool>("buttonsShown");
         QTest::newRow("Windows") << platform::Os::Windows << 31.0 << true;
-        QTest::newRow("macOS") << platform::Os::MacOS << 28.0 << false;
+        // The system's title bar, with its own buttons, lies outside the window's content.
+        QTest::newRow("macOS") << platform::Os::MacOS << 0.0 << false;
         QTest::newRow("Linux") << platform::Os::Linux << 0.0 << false;
     }
 
@@ -306,28 +311,103 @@ private slots:
 
         const QQuickItem *moveArea = item("moveArea");
         const QQuickItem *buttons = item("windowButtons");
-        if (os == platform::Os::Linux) {
+        if (!buttonsShown) {
             QVERIFY(!moveArea && !buttons);
-            return;
-        }
-        // The move area takes what the buttons leave; on macOS that is the whole width.
-        QCOMPARE(moveArea->width() + buttons->width(), 720.0);
-        QCOMPARE(buttons->width() > 0, buttonsShown);
-        for (const char *name : {"minimizeButton", "menuButton", "closeButton"})
-            QCOMPARE(item(name)->isVisible(), buttonsShown);
-        if (buttonsShown) {
-            // Left to right: minimise, menu, close, ending at the right edge.
-            const double minimize = item("minimizeButton")->mapToScene({0, 0}).x();
-            const double menu = item("menuButton")->mapToScene({0, 0}).x();
-            const QQuickItem *close = item("closeButton");
-            QVERIFY(minimize < menu && menu < close->mapToScene({0, 0}).x());
-            QCOMPARE(close->mapToScene({close->width(), 0}).x(), 720.0);
-        } else {
             // Nothing of the strip shows: it is the window colour all the way across.
             const QImage shot = m_window->grabWindow();
             for (int x = 0; x < 720; x += 7)
                 QCOMPARE(hex(shot.pixel(x, 10)), hex(windowColor));
+            return;
         }
+        // The move area takes what the buttons leave.
+        QCOMPARE(moveArea->width() + buttons->width(), 720.0);
+        for (const char *name : {"minimizeButton", "menuButton", "closeButton"})
+            QVERIFY(item(name)->isVisible());
+        // Left to right: minimise, menu, close, ending at the right edge.
+        const double minimize = item("minimizeButton")->mapToScene({0, 0}).x();
+        const double menu = item("menuButton")->mapToScene({0, 0}).x();
+        const QQuickItem *close = item("closeButton");
+        QVERIFY(minimize < menu && menu < close->mapToScene({0, 0}).x());
+        QCOMPARE(close->mapToScene({close->width(), 0}).x(), 720.0);
+    }
+
+    // The frameless window resizes from a 6 px band along each edge and a square at each corner,
+    // each with the cursor of its direction, through the system's resize. A framed window has the
+    // system's edges instead, and a maximised one none.
+    void resizeBands_data()
+    {
+        QTest::addColumn<platform::Os>("os");
+        QTest::newRow("Windows") << platform::Os::Windows;
+        QTest::newRow("macOS") << platform::Os::MacOS;
+        QTest::newRow("Linux") << platform::Os::Linux;
+    }
+
+    void resizeBands()
+    {
+        QFETCH(platform::Os, os);
+        QList<Qt::Edges> asked;
+        platform::window_shell::setSystemResizeHandler([&asked](QWindow &, Qt::Edges edges) {
+            asked << edges;
+            return true;
+        });
+        QVERIFY(load(os));
+        struct Band
+        {
+            const char *name;
+            Qt::Edges edges;
+            Qt::CursorShape cursor;
+            QRect rect;
+        };
+        const Band bands[] = {
+            {"resizeTop", Qt::TopEdge, Qt::SizeVerCursor, QRect(6, 0, 708, 6)},
+            {"resizeBottom", Qt::BottomEdge, Qt::SizeVerCursor, QRect(6, 506, 708, 6)},
+            {"resizeLeft", Qt::LeftEdge, Qt::SizeHorCursor, QRect(0, 6, 6, 500)},
+            {"resizeRight", Qt::RightEdge, Qt::SizeHorCursor, QRect(714, 6, 6, 500)},
+            {"resizeTopLeft", Qt::TopEdge | Qt::LeftEdge, Qt::SizeFDiagCursor, QRect(0, 0, 6, 6)},
+            {"resizeTopRight", Qt::TopEdge | Qt::RightEdge, Qt::SizeBDiagCursor, QRect(714, 0, 6, 6)},
+            {"resizeBottomLeft", Qt::BottomEdge | Qt::LeftEdge, Qt::SizeBDiagCursor, QRect(0, 506, 6, 6)},
+            {"resizeBottomRight", Qt::BottomEdge | Qt::RightEdge, Qt::SizeFDiagCursor, QRect(714, 506, 6, 6)},
+        };
+        const QQuickItem *below = item("below");
+
+        if (os != platform::Os::Windows) {
+            for (const Band &band : bands)
+                QVERIFY2(!item(band.name), band.name);
+            // The window's own edges are the content's.
+            QTest::mouseClick(m_window, Qt::LeftButton, {}, QPoint(2, 300));
+            QCOMPARE(below->property("presses").toInt(), 1);
+            QVERIFY(asked.isEmpty());
+            return;
+        }
+
+        for (const Band &band : bands) {
+            const QQuickItem *it = item(band.name);
+            QVERIFY2(it && it->isVisible(), band.name);
+            QCOMPARE(it->mapRectToScene(QRectF(0, 0, it->width(), it->height())), QRectF(band.rect));
+            // Any point of the band, the outermost and the innermost pixel alike (QTest reads the
+            // window's own corner, (0, 0), as its centre, so that corner is pointed at beside it).
+            for (QPoint at : {band.rect.topLeft(), band.rect.bottomRight(), band.rect.center()}) {
+                if (at.isNull())
+                    at = QPoint(1, 0);
+                QTest::mouseMove(m_window, at);
+                QCOMPARE(m_window->cursor().shape(), band.cursor);
+                QTest::mousePress(m_window, Qt::LeftButton, {}, at);
+                QTest::mouseRelease(m_window, Qt::LeftButton, {}, at);
+                QCOMPARE(asked.size() > 0 ? asked.last() : Qt::Edges(), band.edges);
+            }
+        }
+        QCOMPARE(asked.size(), 3 * int(std::size(bands)));
+        QCOMPARE(below->property("presses").toInt(), 0);
+        // Just inside the bands, the content has the pointer again.
+        QTest::mouseClick(m_window, Qt::LeftButton, {}, QPoint(6, 300));
+        QCOMPARE(below->property("presses").toInt(), 1);
+
+        m_window->showMaximized();
+        QTRY_COMPARE(m_window->visibility(), QWindow::Maximized);
+        QVERIFY(!item("resizeLeft")->isVisible());
+        QTest::mouseClick(m_window, Qt::LeftButton, {}, QPoint(2, 300));
+        QCOMPARE(below->property("presses").toInt(), 2);
+        QCOMPARE(asked.size(), 3 * int(std::size(bands)));
     }
 
     // On Linux every pointer event at the top of the window reaches what lies below the strip; on

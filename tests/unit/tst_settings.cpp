@@ -24,7 +24,7 @@ private slots:
         QTest::newRow("github enterprise path") << github << "https://ghe.example/api/v3/"
                                                 << "https://ghe.example/api/v3";
         QTest::newRow("github not an address") << github << "api.github.com" << QString();
-        QTest::newRow("shortener unset") << shortener << QString() << "https://api.shrtco.de/v2/";
+        QTest::newRow("shortener unset") << shortener << QString() << "https://is.gd/";
         QTest::newRow("shortener with slash") << shortener << "http://127.0.0.1:9/api/v2/"
                                               << "http://127.0.0.1:9/api/v2/";
         QTest::newRow("shortener slash added") << shortener << "http://127.0.0.1:9/api/v2"
@@ -58,6 +58,51 @@ private slots:
             QCOMPARE(GithubService::contentsUrl(address(), "o", "r", "F", "a.zip").toString(),
                      expected + "/repos/o/r/contents/F/a.zip");
         }
+    }
+
+    void shortenerChoice_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("protocol");
+        QTest::addColumn<QString>("baseUrl");
+
+        const auto row = [](const char *name, const QString &text, ShortenerProtocol protocol,
+                            const QString &base) {
+            QTest::newRow(name) << text << int(protocol) << base;
+        };
+        row("neither key", QString(), ShortenerProtocol::IsGd, "https://is.gd/");
+        // Settings written before the choice existed name only the classic service's address.
+        row("only the address", "SHORTENER_BASE_URL=http://127.0.0.1:9/v2", ShortenerProtocol::Classic,
+            "http://127.0.0.1:9/v2/");
+        row("classic", "SHORTENER=classic", ShortenerProtocol::Classic, "https://api.shrtco.de/v2/");
+        row("isgd at another address", "SHORTENER=isgd\nSHORTENER_BASE_URL=http://127.0.0.1:9/",
+            ShortenerProtocol::IsGd, "http://127.0.0.1:9/");
+        row("tinyurl", "SHORTENER=tinyurl", ShortenerProtocol::TinyUrl, "https://tinyurl.com/");
+        row("written in capitals", "SHORTENER= TinyURL ", ShortenerProtocol::TinyUrl, "https://tinyurl.com/");
+        row("none", "SHORTENER=none", ShortenerProtocol::None, QString());
+    }
+
+    void shortenerChoice()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, protocol);
+        QFETCH(QString, baseUrl);
+        const Settings settings = Settings::fromText(text);
+        QCOMPARE(int(settings.shortenerProtocol()), protocol);
+        QCOMPARE(settings.shortenerBaseUrl(), QUrl(baseUrl));
+        QCOMPARE(settings.startupProblem(), std::nullopt);
+    }
+
+    void anUnknownShortenerStopsTheStartUp()
+    {
+        const Settings settings = Settings::fromText("GITHUB_TOKEN=t\nSHORTENER=bitly");
+        const QString expected =
+            QStringLiteral("SHORTENER in the settings is \"bitly\", which is not a link "
+                           "shortener Velmo knows; use one of classic, isgd, tinyurl or none");
+        QCOMPARE(settings.startupProblem(), expected);
+        QVERIFY_THROWS_EXCEPTION(ArgumentError, (void)settings.shortenerProtocol());
+        // Neither missing keys nor a mistyped address stop it: the share that needs them says so.
+        QCOMPARE(Settings::fromText("SHORTENER_BASE_URL=nowhere").startupProblem(), std::nullopt);
     }
 
     void requiredKeys_data()

@@ -18,9 +18,9 @@ class RecordingOverlay final : public QObject, public ToastOverlay
 
 public:
     void removeToast() override { calls << QStringLiteral("remove"); }
-    void showToast(const QString &icon, const QString &text) override
+    void showToast(const QString &icon, const QString &text, std::chrono::milliseconds shownFor) override
     {
-        calls << icon + QLatin1Char('|') + text;
+        calls << icon + QLatin1Char('|') + text + QLatin1Char('|') + QString::number(shownFor.count());
     }
 
     QStringList calls;
@@ -44,11 +44,12 @@ private slots:
         service.init(&overlay);
         service.showToast(QStringLiteral("check"));
         service.showToast(QStringLiteral("other"));
-        QCOMPARE(overlay.calls, QStringList({"remove", "check|Link copied to clipboard.", "remove",
-                                             "other|Link copied to clipboard."}));
+        QCOMPARE(overlay.calls, QStringList({"remove", "check|Link copied to clipboard.|2000", "remove",
+                                             "other|Link copied to clipboard.|2000"}));
     }
 
-    void aFailureIsOneLineWithoutSecrets()
+    // A reason takes longer to read than a confirmation: 6 s against the copy's 2 s.
+    void aFailureStaysLongerInOneRunOfTextWithoutSecrets()
     {
         Logger::addSecret(QStringLiteral("ghp_secretToken123"));
         ToastService service;
@@ -57,7 +58,7 @@ private slots:
         service.showFailureToast(QStringLiteral("error"),
                                  QStringLiteral("Bad credentials\n for ghp_secretToken123"));
         QCOMPARE(overlay.calls.last(),
-                 QStringLiteral("error|Sharing failed: Bad credentials for [redacted]"));
+                 QStringLiteral("error|Sharing failed: Bad credentials for [redacted]|6000"));
     }
 
     void refusesToShowWhileUnbound()

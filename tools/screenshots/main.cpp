@@ -1,12 +1,16 @@
 // SPDX-License-Identifier: MIT
 // Writes a PNG of every state of the home screen, drawn by the real application view, for a
 // person to look at: velmo_screenshots <folder> <platform>, where the platform ("linux", "windows",
-// "macos") picks the look and starts every file name.
+// "macos") picks the look and starts every file name. Besides the states, a link as long as a
+// failed shortening leaves it (row and QR overlay), a failure whose reason takes two lines, and on
+// Windows the window's resize bands tinted where they lie.
 #include <cstdio>
 #include <optional>
 
 #include <QDir>
 #include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -36,6 +40,23 @@ std::optional<platform::Os> osNamed(const QString &name)
     if (name == QLatin1String("macos"))
         return platform::Os::MacOS;
     return std::nullopt;
+}
+
+//! The resize bands, invisible on screen, tinted where they lie: red sides, yellow corners.
+void paintResizeBands(QImage &frame, QQuickItem *root)
+{
+    QPainter painter(&frame);
+    const qreal scale = frame.devicePixelRatio();
+    for (const char *name : {"resizeTop", "resizeBottom", "resizeLeft", "resizeRight", "resizeTopLeft",
+                             "resizeTopRight", "resizeBottomLeft", "resizeBottomRight"}) {
+        const QQuickItem *band = findItem(root, QString::fromLatin1(name));
+        if (!band)
+            continue;
+        const QRectF area = band->mapRectToScene(QRectF(0, 0, band->width(), band->height()));
+        const bool corner = band->width() == band->height();
+        painter.fillRect(QRectF(area.topLeft() * scale, area.size() * scale),
+                         corner ? QColor(255, 220, 0, 220) : QColor(255, 40, 40, 170));
+    }
 }
 
 } // namespace
@@ -86,6 +107,10 @@ int main(int argc, char **argv)
         bool hovering = false;
         bool qr = false;
         const char *toast = nullptr;
+        //! The link a failed shortening leaves: the whole download address.
+        bool longLink = false;
+        //! The window's resize bands painted over the frame, where the window has them.
+        bool bands = false;
     };
     const Shot shots[] = {
         {"idle", Phase::Idle},
@@ -97,9 +122,24 @@ int main(int argc, char **argv)
         {"qr-shown", Phase::Done, false, false, true},
         {"copy-toast", Phase::Done, false, false, false, "copy"},
         {"failure-toast", Phase::Idle, false, false, false, "failure"},
+        {"failure-toast-long", Phase::Idle, false, false, false, "long failure"},
+        {"done-long-link", Phase::Done, false, false, false, nullptr, true},
+        {"qr-shown-long-link", Phase::Done, false, false, true, nullptr, true},
+        {"resize-bands", Phase::Done, false, false, false, nullptr, false, true},
     };
+    const QString longLink =
+        QStringLiteral("https://raw.githubusercontent.com/velmo-demo/shared-files/main/Qm7xKp2LwT9aZ4c/") +
+        QString(197, QLatin1Char('q')) + QStringLiteral("_pdf_AbCdEfGhIjKlMnO.zip");
+    QQuickItem *toastLayer = findItem(window->contentItem(), QStringLiteral("toastLayer"));
     for (const Shot &shot : shots) {
-        state.setPhase(shot.phase);
+        if (shot.bands && *os != platform::Os::Windows)
+            continue;
+        // A failure's toast outlasts a shot: each shot starts without one.
+        QMetaObject::invokeMethod(toastLayer, "removeToast");
+        if (shot.longLink)
+            state.setPhase(shot.phase, QStringLiteral("report_pdf_AbCdEfGhIjKlMnO.zip"), longLink);
+        else
+            state.setPhase(shot.phase);
         page->setProperty("isDragging", shot.dragging);
         page->setProperty("isHovering", shot.hovering);
         page->setProperty("showQr", shot.qr);
@@ -112,15 +152,24 @@ int main(int argc, char **argv)
             auto &toasts = locator().get<ToastService>();
             if (qstrcmp(shot.toast, "copy") == 0)
                 toasts.showToast(QStringLiteral("check"));
-            else
+            else if (qstrcmp(shot.toast, "failure") == 0)
                 emit state.failed(QStringLiteral("GitHub refused the upload (403 Forbidden)"));
+            else
+                emit state.failed(QStringLiteral(
+                    "GitHub refused the upload (422): Invalid request. \"sha\" wasn't supplied. The file may "
+                    "exist already, or the repository may have rules that block pushes to its default "
+                    "branch; "
+                    "see the repository's settings and try again with another name"));
             QCoreApplication::processEvents();
             clock.advanceBy(1000);
         }
         QCoreApplication::processEvents();
         const QString path =
             folder.filePath(QStringLiteral("%1-%2.png").arg(prefix, QLatin1String(shot.name)));
-        if (!window->grabWindow().save(path)) {
+        QImage frame = window->grabWindow();
+        if (shot.bands)
+            paintResizeBands(frame, window->contentItem());
+        if (!frame.save(path)) {
             std::fprintf(stderr, "could not write %s\n", qPrintable(path));
             return 1;
         }

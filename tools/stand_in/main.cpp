@@ -18,7 +18,7 @@ int main(int argc, char **argv)
     parser.setApplicationDescription(QStringLiteral(
         "A loopback stand-in for the GitHub contents API and the link shortener.\n"
         "Faults: --fault 'service=github&status=401' (keys: status, body, message, header, retry-after,\n"
-        "rate-limit, delay, hang, close, malformed, redirect, times), also at run time through\n"
+        "rate-limit, delay, trickle, hang, close, malformed, redirect, times), also at run time through\n"
         "POST /_stand_in/fault?service=...&... and DELETE /_stand_in/fault."));
     parser.addHelpOption();
     const QCommandLineOption portOption(QStringLiteral("port"),

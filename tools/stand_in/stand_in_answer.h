@@ -41,5 +41,7 @@ public:
     QByteArray contentType;
     QList<QPair<QByteArray, QByteArray>> headers;
     int delayMs = 0;
+    //! When above 0, the answer goes out one byte at a time, this many milliseconds apart.
+    int trickleMs = 0;
     Delivery delivery = Delivery::Send;
 };

@@ -70,6 +70,10 @@ std::optional<StandInFault> StandInFault::fromQuery(const QUrlQuery &query, QStr
             if (!readInt(value, 0, &number))
                 return fail(QStringLiteral("delay must be a number of milliseconds"));
             fault.delayMs = number;
+        } else if (key == u"trickle") {
+            if (!readInt(value, 1, &number))
+                return fail(QStringLiteral("trickle must be a positive number of milliseconds"));
+            fault.trickleMs = number;
         } else if (key == u"hang") {
             fault.hang = readFlag(value);
         } else if (key == u"close") {

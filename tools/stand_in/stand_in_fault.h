@@ -39,6 +39,8 @@ public:
     QList<QPair<QByteArray, QByteArray>> headers;
     //! Wait this long before answering (the answer itself is the usual one unless set otherwise).
     int delayMs = 0;
+    //! Send the answer one byte at a time, this many milliseconds apart: never silent, never done.
+    int trickleMs = 0;
     //! Never answer; the connection stays open.
     bool hang = false;
     //! Drop the connection as soon as the request starts to arrive, before it has been read whole.
@@ -50,7 +52,7 @@ public:
     std::optional<int> times;
 
     //! Reads a fault from query items: status, body, message, header ("Name: value", repeatable),
-    //! retry-after, rate-limit, delay (ms), hang, close, malformed (not-json, json-list,
+    //! retry-after, rate-limit, delay (ms), trickle (ms a byte), hang, close, malformed (not-json, json-list,
     //! content-wrong-type, missing-download-url, no-result), redirect, times. Unknown keys and bad
     //! values give an error text in `error`.
     [[nodiscard]] static std::optional<StandInFault> fromQuery(const QUrlQuery &query, QString *error);

@@ -137,10 +137,25 @@ void StandInHttpServer::deliver(QTcpSocket *socket, const StandInAnswer &answer)
         break;
     }
     const QByteArray out = wireFormOf(answer);
-    if (answer.delayMs <= 0) {
-        socket->write(out);
-        return;
-    }
-    // The socket is the timer's context: a client that gave up meanwhile gets nothing.
-    QTimer::singleShot(answer.delayMs, socket, [socket, out] { socket->write(out); });
+    // The socket is the timers' context (and the trickle timer's parent): a client that gave up
+    // meanwhile gets nothing more.
+    const int trickleMs = answer.trickleMs;
+    const auto send = [socket, out, trickleMs] {
+        if (trickleMs <= 0) {
+            socket->write(out);
+            return;
+        }
+        auto *trickle = new QTimer(socket);
+        QObject::connect(trickle, &QTimer::timeout, socket,
+                         [socket, trickle, out, sent = qsizetype(0)]() mutable {
+                             socket->write(out.mid(sent++, 1));
+                             if (sent >= out.size())
+                                 trickle->deleteLater();
+                         });
+        trickle->start(trickleMs);
+    };
+    if (answer.delayMs <= 0)
+        send();
+    else
+        QTimer::singleShot(answer.delayMs, socket, send);
 }

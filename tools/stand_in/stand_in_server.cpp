@@ -162,6 +162,7 @@ StandInAnswer StandInServer::answer(const Request &request)
     if (fault) {
         answer.headers += fault->headers;
         answer.delayMs = fault->delayMs;
+        answer.trickleMs = fault->trickleMs;
     }
     return answer;
 }

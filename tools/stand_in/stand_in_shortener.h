@@ -13,7 +13,8 @@
 #include "stand_in_request.h"
 #include "stand_in_routes.h"
 
-//! The link shortener: makes short links on the stand-in that answer with a 302 to the long address.
+//! The link shorteners: the classic, is.gd and TinyURL protocols side by side under one base path,
+//! making short links on the stand-in that answer with a 302 to the long address.
 class StandInShortener final
 {
     Q_DISABLE_COPY_MOVE(StandInShortener)
@@ -23,7 +24,7 @@ public:
 
     //! Where the short links point.
     void setOrigin(const QUrl &origin) { m_origin = origin; }
-    //! The path the API lives under, with a slash at each end.
+    //! The path every protocol lives under, with a slash at each end.
     [[nodiscard]] static QByteArray basePath();
 
     //! Whether a request is for the API, whose faults the stand-in plays.
@@ -35,9 +36,27 @@ public:
     [[nodiscard]] std::optional<StandInAnswer> answerLink(const StandInRequest &request) const;
 
 private:
-    [[nodiscard]] static StandInAnswer error(int status, int code, const QString &message);
+    enum class Protocol
+    {
+        Classic,
+        IsGd,
+        TinyUrl
+    };
+
+    [[nodiscard]] static Protocol protocolOf(const StandInRequest &request);
+    //! The error reply of `protocol` for a status and a message.
+    [[nodiscard]] static StandInAnswer error(Protocol protocol, int status, const QString &message);
+    //! The long address in the request's "url" parameter, or nothing when it has none.
+    [[nodiscard]] static std::optional<QString> longUrlOf(const StandInRequest &request);
+    //! Makes a new short link for `url`.
+    [[nodiscard]] QString shortLinkFor(const QString &url);
+
     [[nodiscard]] StandInAnswer shorten(const StandInRequest &request, const QByteArrayList &captures,
                                         const std::optional<StandInFault> &fault);
+    [[nodiscard]] StandInAnswer createIsGd(const StandInRequest &request, const QByteArrayList &captures,
+                                           const std::optional<StandInFault> &fault);
+    [[nodiscard]] StandInAnswer createTinyUrl(const StandInRequest &request, const QByteArrayList &captures,
+                                              const std::optional<StandInFault> &fault);
     [[nodiscard]] StandInAnswer follow(const StandInRequest &request, const QByteArrayList &captures,
                                        const std::optional<StandInFault> &fault) const;
 

@@ -3,6 +3,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QWindow>
 
 #include "platform/os.h"
 #include "platform/window_shell.h"
@@ -24,4 +25,9 @@ PlatformInfo::PlatformInfo(QObject *parent)
       m_captionButtonWidth(platform::window_shell::captionButtonWidth()),
       m_captionButtonMargin(platform::window_shell::captionButtonMargin())
 {
+}
+
+bool PlatformInfo::startSystemResize(QWindow *window, int edges) const
+{
+    return window && platform::window_shell::startSystemResize(*window, Qt::Edges(edges));
 }

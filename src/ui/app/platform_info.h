@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QObject>
+#include <QWindow>
 #include <QtQml/qqmlregistration.h>
 
 //! The platform checks and title-bar sizes for QML, as `Platform`. Read when an engine first asks,
@@ -30,6 +31,9 @@ public:
     [[nodiscard]] double titleBarHeight() const { return m_titleBarHeight; }
     [[nodiscard]] double captionButtonWidth() const { return m_captionButtonWidth; }
     [[nodiscard]] double captionButtonMargin() const { return m_captionButtonMargin; }
+
+    //! Hands a press on `edges` (Qt.LeftEdge | Qt.TopEdge ...) of `window` to the system's resize.
+    Q_INVOKABLE bool startSystemResize(QWindow *window, int edges) const;
 
 private:
     bool m_isWindows;

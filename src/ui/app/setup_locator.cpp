@@ -53,8 +53,8 @@ void setupLocator()
     auto settings = std::make_shared<SettingsOnFirstUse>();
     registerService<GithubService>("GithubService",
                                    [settings] { return std::make_unique<GithubService>(settings->get()); });
-    registerService<ShortenerService>(
-        "ShortenerService", [settings] { return std::make_unique<ShortenerService>(settings->get()); });
+    registerService<ShortenerService>("ShortenerService",
+                                      [settings] { return ShortenerService::create(settings->get()); });
     registerService<RandomService>("RandomService");
     registerService<ZipService>("ZipService");
     registerService<FileService>("FileService");

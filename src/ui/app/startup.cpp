@@ -17,6 +17,7 @@
 #include "providers/guarded_run.h"
 #include "services/locator.h"
 #include "services/logger.h"
+#include "services/settings.h"
 #include "ui/app/setup_locator.h"
 #include "ui/app/theme.h"
 #include "ui/app/velmo_application.h"
@@ -46,6 +47,8 @@ void loadSettings()
     dotenv().load(settingsFilePath());
     if (const auto token = dotenv().value(QStringLiteral("GITHUB_TOKEN")))
         Logger::addSecret(*token);
+    if (const std::optional<QString> problem = Settings::fromDotEnv(dotenv()).startupProblem())
+        throw ArgumentError(*problem + QStringLiteral(" (in %1)").arg(settingsFilePath()));
 }
 
 VelmoView startView()

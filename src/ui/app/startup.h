@@ -23,7 +23,8 @@ struct VelmoView
 
 //! Loads the settings from the user's configuration folder (application "Velmo", no organisation)
 //! and makes the GitHub token a secret of the logger. Needs no application object. A missing file
-//! throws NotFoundError naming the path, an empty one EmptyFileError.
+//! throws NotFoundError naming the path, an empty one EmptyFileError, and settings Velmo cannot
+//! start with (Settings::startupProblem) an ArgumentError giving the reason and the path.
 void loadSettings();
 
 //! The rest of the start-up, once the settings are loaded and the application object exists: the

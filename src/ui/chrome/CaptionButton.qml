@@ -21,7 +21,6 @@ Item {
     readonly property color backgroundColor: down ? colors.pressedBackground : hovered ? colors.hoverBackground : colors.restBackground
     readonly property color glyphColor: down ? colors.pressedGlyph : hovered ? colors.hoverGlyph : colors.restGlyph
 
-    visible: !Platform.isMacOS
     implicitWidth: Platform.captionButtonWidth
     implicitHeight: Platform.titleBarHeight
 

@@ -2,10 +2,10 @@
 import QtQuick
 import Velmo
 
-// The title bar strip the program draws itself on Windows and macOS: a move area over the width the
-// caption buttons leave, then the buttons. Elsewhere the system's own decoration is used, and this is
-// an empty item that takes no room and lets every pointer event through. Give it the window's width
-// and let it take its own height.
+// The title bar strip the program draws itself on Windows, whose window is frameless: a move area
+// over the width the caption buttons leave, then the buttons. Elsewhere (macOS and Linux) the
+// system's own title bar is used, and this is an empty item that takes no room and lets every
+// pointer event through. Give it the window's width and let it take its own height.
 Item {
     id: topBar
 
@@ -14,7 +14,7 @@ Item {
 
     Loader {
         id: strip
-        active: Platform.isWindowsOrMacOS
+        active: Platform.isWindows
         width: topBar.width
         height: implicitHeight
         sourceComponent: TitleBarBox {

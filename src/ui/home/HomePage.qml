@@ -304,6 +304,7 @@ Item {
                 sourceComponent: LinkRow {
                     objectName: "linkRow"
                     link: page.link
+                    maxWidth: page.width - 32
                     onCopyTapped: actions.copyLink(page.hasLink ? page.link : "", "check")
                     onQrTapped: page.toggleQr()
                 }

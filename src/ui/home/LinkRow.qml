@@ -2,11 +2,17 @@
 import QtQuick
 import Velmo
 
-// The finished link: a card that copies it, and a card that shows it as a QR code.
+// The finished link: a card that copies it, and a card that shows it as a QR code. However long the
+// link, the row keeps within `maxWidth`: the link's text gives way in its middle, where a reader
+// misses it least (the service and the file's name stay readable). A copy always takes the whole link.
 Row {
     id: row
 
     required property string link
+    required property real maxWidth
+
+    // What the row leaves for the text: the QR card, the gap, the copy card's padding and its icon.
+    readonly property real textRoom: Math.max(0, maxWidth - spacing - qrCard.width - 24 - copyContent.spacing - copyIcon.width)
 
     signal copyTapped
     signal qrTapped
@@ -27,6 +33,8 @@ Row {
             Text {
                 objectName: "linkText"
                 anchors.verticalCenter: parent.verticalCenter
+                width: Math.min(implicitWidth, row.textRoom)
+                elide: Text.ElideMiddle
                 text: row.link
                 font.family: Theme.fontFamily
                 font.pixelSize: 12
@@ -35,6 +43,7 @@ Row {
                 color: Style.cardContent
             }
             Item {
+                id: copyIcon
                 width: 24
                 height: 24
                 PlatformIcon {
@@ -54,6 +63,7 @@ Row {
     }
 
     Card {
+        id: qrCard
         objectName: "qrCard"
         radius: 6
         width: 24 + 16

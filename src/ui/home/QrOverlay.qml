@@ -3,15 +3,22 @@ import QtQuick
 import Velmo
 
 // The link as a QR code on a purple card over a dimmed window. A tap anywhere, on the card or
-// around it, toggles the overlay.
+// around it, toggles the overlay. While it shows, nothing under it reacts to the pointer: no hand
+// cursor, no hover look.
 Item {
     id: overlay
 
     required property string link
-    // Side of the tinted box around the code, and of the code itself.
+    // Side of the tinted box around the code, and of the code itself, where the window has room.
     required property real boxSide
     required property real codeSide
     property bool glowing
+
+    // The card and its text stay this far inside the window's edges.
+    readonly property real margin: 16
+    // The box shrinks, and the code with it, where the card would pass the window's edges.
+    readonly property real fittedBoxSide: Math.max(0, Math.min(boxSide, width - 2 * margin - 32, height - 2 * margin - 32 - linkText.height - 16))
+    readonly property real fittedCodeSide: boxSide > 0 ? codeSide * fittedBoxSide / boxSide : 0
 
     signal toggled
 
@@ -22,6 +29,9 @@ Item {
 
         MouseArea {
             anchors.fill: parent
+            // Takes the hover and sets the plain cursor itself, so the hand cursors below stay hidden.
+            hoverEnabled: true
+            cursorShape: Qt.ArrowCursor
             onClicked: overlay.toggled()
         }
     }
@@ -63,6 +73,8 @@ Item {
 
         MouseArea {
             anchors.fill: parent
+            hoverEnabled: true
+            cursorShape: Qt.ArrowCursor
             onClicked: overlay.toggled()
         }
 
@@ -70,23 +82,24 @@ Item {
             id: content
 
             Item {
-                width: overlay.boxSide + 32
-                height: overlay.boxSide + 32
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: overlay.fittedBoxSide + 32
+                height: overlay.fittedBoxSide + 32
 
                 Rectangle {
                     objectName: "qrBox"
                     x: 16
                     y: 16
-                    width: overlay.boxSide
-                    height: overlay.boxSide
+                    width: overlay.fittedBoxSide
+                    height: overlay.fittedBoxSide
                     radius: 16
                     color: "#1f000000"
 
                     QrCodeView {
                         objectName: "qrCode"
                         anchors.centerIn: parent
-                        width: overlay.codeSide
-                        height: overlay.codeSide
+                        width: overlay.fittedCodeSide
+                        height: overlay.fittedCodeSide
                         text: overlay.link
                         Accessible.role: Accessible.Graphic
                         Accessible.name: "qr code"
@@ -94,8 +107,11 @@ Item {
                 }
             }
             Text {
+                id: linkText
                 objectName: "qrLinkText"
                 anchors.horizontalCenter: parent.horizontalCenter
+                width: Math.min(implicitWidth, overlay.fittedBoxSide)
+                elide: Text.ElideMiddle
                 text: overlay.link
                 font.family: Theme.fontFamily
                 font.pixelSize: 12

@@ -4,8 +4,9 @@ import QtQuick
 import Velmo
 
 // The layer over the whole window where toasts appear: a dark pill 32 px below the top, centred on
-// the window's current width. Each toast fades in, stays until 2 s after it appeared, fades out
-// and leaves the layer at 2 s + 360 ms; a new toast replaces the current one at once.
+// the window's current width. Each toast fades in, stays until its time is up (2 s after it
+// appeared for the copy, 6 s for a failure), fades out and leaves the layer 360 ms later; a new
+// toast replaces the current one at once, and a click on the toast takes it away.
 ToastOverlayItem {
     id: overlay
 
@@ -39,7 +40,8 @@ ToastOverlayItem {
                 objectName: "toast"
 
                 // The copy toast's box is 250 wide; a longer text (a failure's reason) widens it up
-                // to the window's width less a margin, and is cut short beyond that.
+                // to the window's width less a margin, goes on to a second line, and is cut short
+                // beyond that.
                 readonly property real maxBoxWidth: Math.max(250, overlay.width - 32)
                 readonly property real maxTextWidth: maxBoxWidth - 40 - 16 - 12
 
@@ -59,6 +61,13 @@ ToastOverlayItem {
                     radius: 500
                     color: "#8a000000"
 
+                    MouseArea {
+                        objectName: "toastDismiss"
+                        anchors.fill: parent
+                        enabled: overlay.showing
+                        onClicked: overlay.removeToast()
+                    }
+
                     Row {
                         id: row
                         anchors.centerIn: parent
@@ -76,8 +85,9 @@ ToastOverlayItem {
                             anchors.verticalCenter: parent.verticalCenter
                             width: Math.min(implicitWidth, toast.maxTextWidth)
                             text: overlay.text
+                            wrapMode: Text.Wrap
                             elide: Text.ElideRight
-                            maximumLineCount: 1
+                            maximumLineCount: 2
                             font.family: Theme.fontFamily
                             font.pixelSize: 12
                             font.weight: Font.Normal
@@ -101,7 +111,7 @@ ToastOverlayItem {
                     easing.bezierCurve: Style.easeIn
                 }
                 PauseAnimation {
-                    duration: 2000 - 350
+                    duration: Math.max(0, overlay.shownFor - 350)
                 }
                 NumberAnimation {
                     target: toast

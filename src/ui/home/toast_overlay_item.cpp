@@ -11,10 +11,11 @@ void ToastOverlayItem::removeToast()
     emit toastRemoved();
 }
 
-void ToastOverlayItem::showToast(const QString &icon, const QString &text)
+void ToastOverlayItem::showToast(const QString &icon, const QString &text, std::chrono::milliseconds shownFor)
 {
     m_icon = icon;
     m_text = text;
+    m_shownFor = int(shownFor.count());
     emit toastChanged();
     setShowing(true);
     emit toastStarted();

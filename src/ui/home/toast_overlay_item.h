@@ -19,6 +19,7 @@ class ToastOverlayItem : public QQuickItem, public ToastOverlay
     Q_DISABLE_COPY_MOVE(ToastOverlayItem)
     Q_PROPERTY(QString icon READ icon NOTIFY toastChanged)
     Q_PROPERTY(QString text READ text NOTIFY toastChanged)
+    Q_PROPERTY(int shownFor READ shownFor NOTIFY toastChanged)
     Q_PROPERTY(bool showing READ showing NOTIFY showingChanged)
 
 public:
@@ -26,11 +27,14 @@ public:
 
     [[nodiscard]] QString icon() const { return m_icon; }
     [[nodiscard]] QString text() const { return m_text; }
+    //! Milliseconds from the toast's appearance to the start of its fade-out.
+    [[nodiscard]] int shownFor() const { return m_shownFor; }
     //! A toast is on the layer (from its show until its removal).
     [[nodiscard]] bool showing() const { return m_showing; }
 
-    void removeToast() override;
-    void showToast(const QString &icon, const QString &text) override;
+    //! Also what a click on the toast does.
+    Q_INVOKABLE void removeToast() override;
+    void showToast(const QString &icon, const QString &text, std::chrono::milliseconds shownFor) override;
 
     //! The timeline's last step: the toast has run its course and leaves the layer.
     Q_INVOKABLE void finishToast();
@@ -48,5 +52,6 @@ private:
 
     QString m_icon;
     QString m_text;
+    int m_shownFor = 0;
     bool m_showing = false;
 };
