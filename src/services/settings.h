@@ -7,7 +7,7 @@
 #include <QStringList>
 #include <QUrl>
 
-class DotEnv;
+#include "platform/dotenv.h"
 
 //! The values Velmo reads from `.env`, parsed once and handed to the services that use them. A
 //! value that is missing or cannot work is kept as a problem and reported where it is used, so a
@@ -30,6 +30,12 @@ public:
     //! The required keys that are missing or empty, in the order of requiredKeys.
     [[nodiscard]] QStringList missingKeys() const;
 
+    //! Why these settings cannot work, each reason a sentence that names the line it comes from
+    //! where there is one: a value whose quote is never closed, the required keys that are missing,
+    //! a base address that is not a web address. Empty when they can work. Never holds a value of
+    //! GITHUB_TOKEN.
+    [[nodiscard]] QStringList problems() const;
+
     //! The GitHub REST API root without a trailing slash: GITHUB_API_BASE_URL, or the public API.
     //! ArgumentError naming the key when the setting is not a web address.
     [[nodiscard]] QUrl githubApiBaseUrl() const;
@@ -45,10 +51,13 @@ private:
         QString problem;
     };
 
-    explicit Settings(const QList<std::pair<QString, QString>> &entries);
+    Settings(const QList<std::pair<QString, QString>> &entries, DotEnv::Lines lines);
     [[nodiscard]] static const QUrl &usable(const BaseAddress &address);
+    //! "Line N: " for the line that defines `key`, "" when no line does.
+    [[nodiscard]] QString linePrefix(const QString &key) const;
 
     QList<std::pair<QString, QString>> m_entries;
+    DotEnv::Lines m_lines;
     BaseAddress m_githubApiBaseUrl;
     BaseAddress m_shortenerBaseUrl;
 };
