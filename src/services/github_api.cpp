@@ -175,9 +175,14 @@ QUrl GithubApi::baseUrl() const
 
 QUrl GithubApi::repositoryUrl(const QStringList &segments) const
 {
+    return repositoryUrl(owner(), repo(), segments);
+}
+
+QUrl GithubApi::repositoryUrl(const QString &owner, const QString &repo, const QStringList &segments) const
+{
     QByteArray encoded =
         baseUrl().toEncoded(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::StripTrailingSlash);
-    encoded += "/repos/" + QUrl::toPercentEncoding(owner()) + '/' + QUrl::toPercentEncoding(repo());
+    encoded += "/repos/" + QUrl::toPercentEncoding(owner) + '/' + QUrl::toPercentEncoding(repo);
     for (const QString &segment : segments)
         encoded += '/' + QUrl::toPercentEncoding(segment);
     return QUrl::fromEncoded(encoded, QUrl::StrictMode);

@@ -38,6 +38,9 @@ public:
     //! base + "/repos/OWNER/REPO" + "/SEGMENT" for each of `segments`, each percent-encoded as one
     //! path segment, so any character of a name lands in the name.
     [[nodiscard]] QUrl repositoryUrl(const QStringList &segments = {}) const;
+    //! The same for the repository OWNER/REPO, whatever the settings name.
+    [[nodiscard]] QUrl repositoryUrl(const QString &owner, const QString &repo,
+                                     const QStringList &segments = {}) const;
 
     //! Whether the token may go to `target`: the API's own origin; for the public API also
     //! https://uploads.github.com, for any other API address also its host (same scheme or better).

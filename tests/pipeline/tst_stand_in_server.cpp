@@ -319,6 +319,88 @@ private slots:
         QVERIFY(m_server->storedAssets().isEmpty());
     }
 
+    void deletesFilesAndAssetsForGoodOnceAsked()
+    {
+        const HttpResult created = put("F/a%20b.zip", putBody("file bytes"));
+        const QJsonObject content = jsonOf(created).value("content").toObject();
+        const QByteArray sha = content.value("sha").toString().toLatin1();
+        const QUrl fileUrl(content.value("download_url").toString());
+        const qint64 release = jsonOf(createRelease()).value("id").toInteger();
+        const QJsonObject asset = jsonOf(uploadAsset(release, "a.zip", "asset bytes"));
+        const QUrl assetUrl(asset.value("browser_download_url").toString());
+        const QByteArray assetPath = "/repos/velmo-demo/shared-files/releases/assets/" +
+                                     QByteArray::number(asset.value("id").toInteger());
+
+        const HttpResult deleted = api("DELETE", "/repos/velmo-demo/shared-files/contents/F/a%20b.zip",
+                                       "{\"message\":\"gone\",\"sha\":\"" + sha + "\"}");
+        QCOMPARE(deleted.status, 200);
+        QVERIFY(jsonOf(deleted).value("content").isNull());
+        QCOMPARE(jsonOf(deleted).value("commit").toObject().value("message").toString(),
+                 QStringLiteral("gone"));
+        QVERIFY(m_server->storedPaths().isEmpty());
+        QCOMPARE(httpRequest("GET", fileUrl).status, 404);
+        QCOMPARE(api("DELETE", "/repos/velmo-demo/shared-files/contents/F/a%20b.zip",
+                     "{\"message\":\"gone\",\"sha\":\"" + sha + "\"}")
+                     .status,
+                 404);
+
+        QCOMPARE(httpRequest("GET", assetUrl).status, 200);
+        const HttpResult deletedAsset = api("DELETE", assetPath);
+        QCOMPARE(deletedAsset.status, 204);
+        QVERIFY(deletedAsset.body.isEmpty());
+        QVERIFY(m_server->storedAssets().isEmpty());
+        QCOMPARE(httpRequest("GET", assetUrl).status, 404);
+        QCOMPARE(api("DELETE", assetPath).status, 404);
+    }
+
+    void refusesDeletesWhereGitHubDoes_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("words");
+
+        QTest::newRow("file without sha") << "no-sha" << 422 << "\"sha\" wasn't supplied.";
+        QTest::newRow("file without message") << "no-message" << 422 << "\"message\" wasn't supplied.";
+        QTest::newRow("file changed since") << "other-sha" << 409 << "does not match";
+        QTest::newRow("file with a wrong token") << "token" << 401 << "Bad credentials";
+        QTest::newRow("file without push") << "read-only" << 403 << "Resource not accessible";
+        QTest::newRow("asset without push") << "asset-read-only" << 403 << "Resource not accessible";
+        QTest::newRow("asset with a wrong token") << "asset-token" << 401 << "Bad credentials";
+    }
+
+    void refusesDeletesWhereGitHubDoes()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, status);
+        QFETCH(QString, words);
+
+        const HttpResult created = put("F/a.zip", putBody("file bytes"));
+        const QByteArray sha = jsonOf(created).value("content").toObject().value("sha").toString().toLatin1();
+        const qint64 release = jsonOf(createRelease()).value("id").toInteger();
+        const qint64 assetId = jsonOf(uploadAsset(release, "a.zip", "asset bytes")).value("id").toInteger();
+        if (kind.endsWith(u"read-only"))
+            m_server->addRepository("velmo-demo", "shared-files", StandInRepository{false, false, false});
+        if (kind.endsWith(u"token"))
+            m_server->setToken("another-token");
+
+        HttpResult refused;
+        if (kind.startsWith(u"asset")) {
+            refused = api("DELETE",
+                          "/repos/velmo-demo/shared-files/releases/assets/" + QByteArray::number(assetId));
+        } else {
+            const QByteArray body = kind == u"no-sha"       ? QByteArray("{\"message\":\"m\"}")
+                                    : kind == u"no-message" ? "{\"sha\":\"" + sha + "\"}"
+                                    : kind == u"other-sha"
+                                        ? QByteArray("{\"message\":\"m\",\"sha\":\"0123\"}")
+                                        : "{\"message\":\"m\",\"sha\":\"" + sha + "\"}";
+            refused = api("DELETE", "/repos/velmo-demo/shared-files/contents/F/a.zip", body);
+        }
+        QCOMPARE(refused.status, status);
+        QVERIFY2(jsonOf(refused).value("message").toString().contains(words), refused.body.constData());
+        QCOMPARE(m_server->storedPaths().size(), 1);
+        QCOMPARE(m_server->storedAssets().size(), 1);
+    }
+
     void servesAPrivateRepositorysFilesOnlyWithTheirTokens()
     {
         m_server->addRepository("velmo-demo", "shared-files", StandInRepository{true, true, false});

@@ -29,6 +29,7 @@ StandInGitHub::StandInGitHub() : m_releases(std::make_unique<StandInReleases>(*t
     m_api.add("GET", "/repos/{}/{}", this, &StandInGitHub::getRepository);
     m_api.add("PUT", "/repos/{}/{}/contents/{...}", this, &StandInGitHub::putContents);
     m_api.add("GET", "/repos/{}/{}/contents/{...}", this, &StandInGitHub::getContents);
+    m_api.add("DELETE", "/repos/{}/{}/contents/{...}", this, &StandInGitHub::deleteContents);
     m_releases->addRoutes(m_api, m_uploads, m_links);
     m_links.add("GET", "/raw/{}/{}/main/{...}", this, &StandInGitHub::download);
     // Like GitHub's file host, which answers any other address with plain text.
@@ -287,6 +288,41 @@ StandInAnswer StandInGitHub::getContents(const StandInRequest &request, const QB
     file.insert("content", small ? QString::fromLatin1(it->bytes.toBase64()) : QString());
     file.insert("encoding", small ? "base64" : "none");
     return StandInAnswer::json(200, file);
+}
+
+StandInAnswer StandInGitHub::deleteContents(const StandInRequest &request, const QByteArrayList &captures,
+                                            const std::optional<StandInFault> &)
+{
+    const auto found = repositoryFor(request, captures, Access::Write);
+    if (const auto *refused = std::get_if<StandInAnswer>(&found))
+        return *refused;
+    const QString owner = QUrl::fromPercentEncoding(captures.at(0));
+    const QString repo = QUrl::fromPercentEncoding(captures.at(1));
+    const QString path = StandInPath::decode(captures.at(2)).join(u'/');
+
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(request.body, &parseError);
+    if (parseError.error != QJsonParseError::NoError || !document.isObject())
+        return error(400, QStringLiteral("Problems parsing JSON"));
+    const QJsonObject input = document.object();
+    if (!input.value(u"message").isString())
+        return error(422, QStringLiteral("Invalid request.\n\n\"message\" wasn't supplied."));
+    if (!input.value(u"sha").isString())
+        return error(422, QStringLiteral("Invalid request.\n\n\"sha\" wasn't supplied."));
+
+    const QString key = repositoryKey(owner, repo) + u'/' + path;
+    const auto it = m_files.constFind(key);
+    if (it == m_files.constEnd())
+        return error(404, QStringLiteral("Not Found"));
+    // As GitHub: only the version the caller names is deleted, never one committed since.
+    if (input.value(u"sha").toString().toLatin1() != it->sha)
+        return error(409, QStringLiteral("%1 does not match %2").arg(path, input.value(u"sha").toString()));
+    const QByteArray commitSha = gitBlobSha("delete " + key.toUtf8() + it->sha);
+    m_files.erase(it);
+    m_storedOrder.removeOne(key);
+    return StandInAnswer::json(
+        200, QJsonObject{{"content", QJsonValue::Null},
+                         {"commit", commitOf(owner, repo, commitSha, input.value(u"message").toString())}});
 }
 
 StandInAnswer StandInGitHub::download(const StandInRequest &request, const QByteArrayList &captures,

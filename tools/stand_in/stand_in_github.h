@@ -20,8 +20,9 @@
 class QJsonObject;
 class StandInReleases;
 
-//! The part of GitHub Velmo talks to: repositories, the contents API that commits files to them,
-//! their releases and release assets, and the download addresses that serve what was stored.
+//! The part of GitHub Velmo talks to: repositories, the contents API that commits files to them and
+//! deletes them again, their releases and release assets, and the download addresses that serve
+//! what is stored.
 class StandInGitHub final
 {
     Q_DISABLE_COPY_MOVE(StandInGitHub)
@@ -56,12 +57,13 @@ public:
     //! The bytes stored at `path` (percent-decoded, without leading slash) of a repository.
     [[nodiscard]] std::optional<QByteArray> storedFile(const QString &owner, const QString &repo,
                                                        const QString &path) const;
-    //! "owner/repo/path" of every stored file, in the order they were created.
+    //! "owner/repo/path" of every stored file, in the order they were created; a deleted one is gone.
     [[nodiscard]] const QStringList &storedPaths() const { return m_storedOrder; }
     //! The bytes of the release asset `name` of a repository.
     [[nodiscard]] std::optional<QByteArray> storedAsset(const QString &owner, const QString &repo,
                                                         const QString &name) const;
-    //! "owner/repo/tag/name" of every stored release asset, in the order they were uploaded.
+    //! "owner/repo/tag/name" of every stored release asset, in the order they were uploaded; a
+    //! deleted one is gone.
     [[nodiscard]] QStringList storedAssets() const;
     //! "owner/repo/tag" of every release, in the order they were created.
     [[nodiscard]] QStringList releases() const;
@@ -116,6 +118,8 @@ private:
                                             const std::optional<StandInFault> &fault);
     [[nodiscard]] StandInAnswer getContents(const StandInRequest &request, const QByteArrayList &captures,
                                             const std::optional<StandInFault> &fault);
+    [[nodiscard]] StandInAnswer deleteContents(const StandInRequest &request, const QByteArrayList &captures,
+                                               const std::optional<StandInFault> &fault);
     [[nodiscard]] StandInAnswer download(const StandInRequest &request, const QByteArrayList &captures,
                                          const std::optional<StandInFault> &fault) const;
 

@@ -27,6 +27,7 @@ void StandInReleases::addRoutes(StandInRoutes &api, StandInRoutes &uploads, Stan
 {
     api.add("GET", "/repos/{}/{}/releases/tags/{}", this, &StandInReleases::getByTag);
     api.add("POST", "/repos/{}/{}/releases", this, &StandInReleases::create);
+    api.add("DELETE", "/repos/{}/{}/releases/assets/{}", this, &StandInReleases::deleteAsset);
     uploads.add("POST", "/repos/{}/{}/releases/{}/assets", this, &StandInReleases::uploadAsset);
     links.add("GET", "/{}/{}/releases/download/{}/{}", this, &StandInReleases::download);
 }
@@ -190,6 +191,26 @@ StandInAnswer StandInReleases::download(const StandInRequest &, const QByteArray
         }
     }
     return notFound;
+}
+
+StandInAnswer StandInReleases::deleteAsset(const StandInRequest &request, const QByteArrayList &captures,
+                                           const std::optional<StandInFault> &)
+{
+    const auto found = m_github.repositoryFor(request, captures, StandInGitHub::Access::Write);
+    if (const auto *refused = std::get_if<StandInAnswer>(&found))
+        return *refused;
+    const StandInGitHub::Repository *repository = std::get<StandInGitHub::Repository *>(found);
+    for (Release &release : m_releases[StandInGitHub::repositoryKey(repository->owner, repository->name)]) {
+        for (qsizetype i = 0; i < release.assets.size(); ++i) {
+            if (QByteArray::number(release.assets.at(i).id) != captures.at(2))
+                continue;
+            m_assetOrder.removeOne(release.owner + u'/' + release.repo + u'/' + release.tag + u'/' +
+                                   release.assets.at(i).name);
+            release.assets.removeAt(i);
+            return StandInAnswer{204};
+        }
+    }
+    return StandInGitHub::error(404, QStringLiteral("Not Found"));
 }
 
 QJsonObject StandInReleases::releaseJson(const Release &release,

@@ -19,7 +19,7 @@ class StandInGitHub;
 class StandInRoutes;
 
 //! The releases of the stand-in's repositories and their assets: finding a release by its tag,
-//! making one, uploading an asset to the uploads origin, and downloading it again.
+//! making one, uploading an asset to the uploads origin, downloading it again and deleting it.
 class StandInReleases final
 {
     Q_DISABLE_COPY_MOVE(StandInReleases)
@@ -35,7 +35,7 @@ public:
 
     [[nodiscard]] std::optional<QByteArray> storedAsset(const QString &owner, const QString &repo,
                                                         const QString &name) const;
-    //! "owner/repo/tag/name" of every asset, in the order they were uploaded.
+    //! "owner/repo/tag/name" of every asset, in the order they were uploaded; a deleted one is gone.
     [[nodiscard]] const QStringList &storedAssets() const { return m_assetOrder; }
     //! "owner/repo/tag" of every release, in the order they were created.
     [[nodiscard]] const QStringList &releases() const { return m_releaseOrder; }
@@ -74,6 +74,8 @@ private:
                                             const std::optional<StandInFault> &fault);
     [[nodiscard]] StandInAnswer download(const StandInRequest &request, const QByteArrayList &captures,
                                          const std::optional<StandInFault> &fault) const;
+    [[nodiscard]] StandInAnswer deleteAsset(const StandInRequest &request, const QByteArrayList &captures,
+                                            const std::optional<StandInFault> &fault);
 
     [[nodiscard]] QJsonObject releaseJson(const Release &release,
                                           const std::optional<StandInFault> &fault) const;

@@ -6,6 +6,7 @@
 #include "platform/dotenv.h"
 #include "services/file_service.h"
 #include "services/github_service.h"
+#include "services/history_service.h"
 #include "services/locator.h"
 #include "services/logger.h"
 #include "services/preferences_service.h"
@@ -60,6 +61,7 @@ void setupLocator()
     registerService<FileService>("FileService");
     registerService<ToastService>("ToastService");
     registerService<PreferencesService>("PreferencesService");
+    registerService<HistoryService>("HistoryService");
 
     // The logger's first use creates it; its creation belongs to the time reported.
     Logger &log = logger();

@@ -5,7 +5,7 @@
 
 #include <QString>
 
-//! Registers the seven services with the registry, constructing none of them, then logs how long
+//! Registers the services with the registry, constructing none of them, then logs how long
 //! that took (together with the logger's creation) at debug level.
 void setupLocator();
 
