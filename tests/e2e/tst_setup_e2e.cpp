@@ -14,11 +14,14 @@
 #include "platform/os.h"
 #include "quick_support/quick_items.h"
 #include "services/logger.h"
+#include "stand_in_repository.h"
 #include "stand_in_server.h"
 #include "support/home_screen.h"
 #include "support/process_state.h"
 #include "support/qml_warnings.h"
 #include "ui/app/startup.h"
+
+Q_DECLARE_METATYPE(StandInRepository)
 
 namespace {
 
@@ -136,6 +139,69 @@ private slots:
         m_view = {};
         m_server.reset();
         testing::resetProcessState();
+    }
+
+    void checkSaysWhatGitHubFound_data()
+    {
+        QTest::addColumn<QString>("token");
+        QTest::addColumn<QString>("repo");
+        QTest::addColumn<StandInRepository>("looks");
+        QTest::addColumn<int>("githubStatus");
+        QTest::addColumn<QString>("glyph");
+        QTest::addColumn<QStringList>("words");
+
+        const QString good = QStringLiteral("\ue86c");
+        const QString warning = QStringLiteral("\ue002");
+        const QString bad = QStringLiteral("\ue000");
+        const StandInRepository plain;
+        QTest::newRow("bad token") << "github_pat_mistyped" << kRepo << plain << 0 << bad
+                                   << QStringList({"does not accept this token", "not valid"});
+        QTest::newRow("missing repository")
+            << kToken << "nowhere" << plain << 0 << bad
+            << QStringList({"setup-owner/nowhere does not exist", "cannot see it"});
+        QTest::newRow("no push permission")
+            << kToken << kRepo << StandInRepository{false, false, false} << 0 << bad
+            << QStringList({"octo-kat", "cannot write to setup-owner/setup-files"});
+        QTest::newRow("private") << kToken << kRepo << StandInRepository{true, true, false} << 0 << warning
+                                 << QStringList({"setup-owner/setup-files is private",
+                                                 "stop working for others", "belongs to octo-kat"});
+        QTest::newRow("all well") << kToken << kRepo << plain << 0 << good
+                                  << QStringList({"All is well", "belongs to octo-kat",
+                                                  "can write to setup-owner/setup-files"});
+        QTest::newRow("GitHub in trouble")
+            << kToken << kRepo << plain << 503 << bad << QStringList({"GitHub is having trouble (503)"});
+    }
+
+    void checkSaysWhatGitHubFound()
+    {
+        QFETCH(QString, token);
+        QFETCH(QString, repo);
+        QFETCH(StandInRepository, looks);
+        QFETCH(int, githubStatus);
+        QFETCH(QString, glyph);
+        QFETCH(QStringList, words);
+
+        m_server->setLogin(QStringLiteral("octo-kat"));
+        m_server->addRepository(kOwner, kRepo, looks);
+        if (githubStatus != 0) {
+            StandInFault fault;
+            fault.status = githubStatus;
+            m_server->setFault(StandInServer::Service::GitHub, fault);
+        }
+        writeSettings(standInLines());
+        startProgram();
+        waitForSetupPage();
+        fillIn(token, kOwner, repo);
+        m_screen->click(QStringLiteral("checkButton"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_screen->text("verdictIcon"), glyph, 20000);
+        const QString verdict = m_screen->text("verdictText");
+        for (const QString &word : words)
+            QVERIFY2(verdict.contains(word), qPrintable(verdict));
+        QVERIFY(!verdict.contains(token));
+        QVERIFY(!tokenLogged());
+        // A check writes nothing.
+        QCOMPARE(QString::fromUtf8(settingsBytes()), standInLines());
+        QVERIFY(m_screen->shown("setupPage"));
     }
 
     void saveWritesTheFileAndTheHomeScreenShares()

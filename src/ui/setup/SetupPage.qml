@@ -4,8 +4,8 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import Velmo
 
-// The setup page: the token, the owner and the repository that Velmo shares through, saved into
-// the settings file, on the home screen's gradient in a white card.
+// The setup page: the token, the owner and the repository that Velmo shares through, checked
+// against GitHub and saved into the settings file, on the home screen's gradient in a white card.
 // It shows why the settings cannot work yet, when they cannot, and never shows a saved token.
 Item {
     id: page
@@ -230,6 +230,12 @@ Item {
                                 visible: page.problems.length === 0
                                 text: "Back"
                                 onClicked: Navigation.open(Navigation.Home)
+                            }
+                            SetupButton {
+                                objectName: "checkButton"
+                                text: "Check"
+                                enabled: !form.checking
+                                onClicked: form.check(tokenField.text, ownerField.text, repoField.text)
                             }
                             SetupButton {
                                 objectName: "saveButton"

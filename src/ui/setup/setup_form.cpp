@@ -6,6 +6,7 @@
 #include "platform/settings_file_writer.h"
 #include "providers/guarded_run.h"
 #include "services/logger.h"
+#include "services/repository_check.h"
 #include "ui/app/setup_locator.h"
 #include "ui/app/startup.h"
 
@@ -64,6 +65,57 @@ QString SetupForm::missingField(const QString &token, const QString &owner, cons
     return {};
 }
 
+void SetupForm::check(const QString &token, const QString &owner, const QString &repo)
+{
+    if (m_checking)
+        return;
+    const QString usedToken = tokenOrSaved(token);
+    if (const QString missing = missingField(usedToken, owner, repo); !missing.isEmpty()) {
+        setVerdict(Verdict::Bad, missing);
+        return;
+    }
+    // The token is a secret from the moment it is typed: nothing logged may carry it.
+    Logger::addSecret(usedToken);
+    setChecking(true);
+    setVerdict(Verdict::None, QStringLiteral("Asking GitHub\u2026"));
+    QPointer<SetupForm> form(this);
+    const auto failed = [form](const QString &reason) {
+        if (!form)
+            return;
+        form->setChecking(false);
+        form->setVerdict(Verdict::Bad, Logger::redacted(reason));
+    };
+    try {
+        // What was typed, against the rest of the settings file (its GitHub address among them).
+        const Settings typed = Settings::fromDotEnv(dotenv()).withValues(
+            {{kToken, usedToken}, {kOwner, owner.trimmed()}, {kRepo, repo.trimmed()}});
+        startGuarded(checkAndShow(form, typed), failed);
+    } catch (...) {
+        handleUncaughtError(std::current_exception());
+        failed(errorText(std::current_exception()));
+    }
+}
+
+QCoro::Task<void> SetupForm::checkAndShow(QPointer<SetupForm> form, Settings settings)
+{
+    const RepositoryCheck::Verdict verdict = co_await RepositoryCheck::run(std::move(settings));
+    if (!form)
+        co_return;
+    form->setChecking(false);
+    const QString text = Logger::redacted(verdict.text);
+    switch (verdict.outcome) {
+    case RepositoryCheck::Outcome::Good:
+        form->setVerdict(Verdict::Good, text);
+        break;
+    case RepositoryCheck::Outcome::Warning:
+        form->setVerdict(Verdict::Warning, text);
+        break;
+    case RepositoryCheck::Outcome::Bad:
+        form->setVerdict(Verdict::Bad, text);
+        break;
+    }
+}
+
 void SetupForm::save(const QString &token, const QString &owner, const QString &repo)
 {
     const QString usedToken = tokenOrSaved(token);
@@ -96,4 +148,12 @@ void SetupForm::setVerdict(Verdict kind, const QString &text)
     m_verdictKind = kind;
     m_verdict = text;
     emit verdictChanged();
+}
+
+void SetupForm::setChecking(bool checking)
+{
+    if (m_checking == checking)
+        return;
+    m_checking = checking;
+    emit checkingChanged();
 }
