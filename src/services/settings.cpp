@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "services/settings.h"
 
+#include <algorithm>
+
 #include "platform/dotenv.h"
 #include "platform/errors.h"
 
@@ -27,6 +29,20 @@ Settings Settings::fromText(const QString &text)
     DotEnv::Lines lines;
     const DotEnv::Entries entries = DotEnv::parse(text, lines);
     return Settings(QList<std::pair<QString, QString>>(entries.cbegin(), entries.cend()), std::move(lines));
+}
+
+Settings Settings::withValues(const DotEnv::Entries &values) const
+{
+    QList<std::pair<QString, QString>> entries = m_entries;
+    for (const auto &[key, value] : values) {
+        const auto it = std::find_if(entries.begin(), entries.end(),
+                                     [&key = key](const auto &entry) { return entry.first == key; });
+        if (it == entries.end())
+            entries.append({key, value});
+        else
+            it->second = value;
+    }
+    return Settings(entries, m_lines);
 }
 
 Settings::Settings(const QList<std::pair<QString, QString>> &entries, DotEnv::Lines lines)

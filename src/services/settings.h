@@ -23,6 +23,10 @@ public:
     //! Parses `.env` text: tests and tools that need settings of their own.
     [[nodiscard]] static Settings fromText(const QString &text);
 
+    //! These settings with `values` in place of their own (added when missing): the setup page
+    //! checks what was typed against the rest of the settings file.
+    [[nodiscard]] Settings withValues(const DotEnv::Entries &values) const;
+
     //! The trimmed value of `key`, absent when it is missing or empty.
     [[nodiscard]] std::optional<QString> value(const QString &key) const;
     //! The trimmed value of `key`; NotFoundError naming the key when it is missing or empty.

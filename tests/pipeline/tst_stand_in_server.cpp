@@ -224,6 +224,19 @@ private slots:
         QCOMPARE(put("f/a.zip", putBody("x")).status, canPush ? 201 : 403);
     }
 
+    void tellsWhoTheTokenBelongsTo()
+    {
+        m_server->setLogin(QStringLiteral("octo-kat"));
+        const HttpResult user = api("GET", "/user");
+        QCOMPARE(user.status, 200);
+        QCOMPARE(jsonOf(user).value("login").toString(), QStringLiteral("octo-kat"));
+        const HttpResult stranger =
+            httpRequest("GET", QUrl(m_server->origin().toString() + QStringLiteral("/user")), {},
+                        {{"User-Agent", "Velmo-test"}, {"Authorization", "token not-the-token"}});
+        QCOMPARE(stranger.status, 401);
+        QCOMPARE(jsonOf(stranger).value("message").toString(), QStringLiteral("Bad credentials"));
+    }
+
     void keepsReleasesAndTheirAssets()
     {
         QCOMPARE(api("GET", "/repos/velmo-demo/shared-files/releases/tags/velmo-shares").status, 404);

@@ -16,7 +16,8 @@ int main(int argc, char **argv)
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
-        "A loopback stand-in for GitHub's API (repositories, contents, releases, release assets on an\n"
+        "A loopback stand-in for GitHub's API (the token's user, repositories, contents, releases, release "
+        "assets on an\n"
         "uploads origin of its own) and the link shortener.\n"
         "Faults: --fault 'service=github&status=401' (services: github, uploads, shortener; keys: status,\n"
         "body, message, header, retry-after, rate-limit, delay, hang, close, malformed, redirect,\n"
@@ -31,6 +32,9 @@ int main(int argc, char **argv)
         QStringLiteral("The token the GitHub side accepts (default: the "
                        "environment variable VELMO_STAND_IN_TOKEN, or stand-in-token)."),
         QStringLiteral("token"), QStringLiteral("stand-in-token"));
+    const QCommandLineOption loginOption(QStringLiteral("login"),
+                                         QStringLiteral("The login of the account the token belongs to."),
+                                         QStringLiteral("login"), QStringLiteral("velmo-demo"));
     const QCommandLineOption ownerOption(QStringLiteral("owner"), QStringLiteral("Owner of the repository."),
                                          QStringLiteral("owner"), QStringLiteral("velmo-demo"));
     const QCommandLineOption repoOption(QStringLiteral("repo"), QStringLiteral("Name of the repository."),
@@ -47,8 +51,8 @@ int main(int argc, char **argv)
                                             QStringLiteral("Let the token read the repository only."));
     const QCommandLineOption emptyOption(QStringLiteral("empty"),
                                          QStringLiteral("Start the repository without any commit."));
-    parser.addOptions({portOption, tokenOption, ownerOption, repoOption, faultOption, recordOption,
-                       privateOption, readOnlyOption, emptyOption});
+    parser.addOptions({portOption, tokenOption, loginOption, ownerOption, repoOption, faultOption,
+                       recordOption, privateOption, readOnlyOption, emptyOption});
     parser.process(app);
 
     StandInServer server;
@@ -56,6 +60,7 @@ int main(int argc, char **argv)
     const QString tokenFromEnvironment = qEnvironmentVariable("VELMO_STAND_IN_TOKEN");
     server.setToken(parser.isSet(tokenOption) || tokenFromEnvironment.isEmpty() ? parser.value(tokenOption)
                                                                                 : tokenFromEnvironment);
+    server.setLogin(parser.value(loginOption));
     server.addRepository(parser.value(ownerOption), parser.value(repoOption),
                          StandInRepository{parser.isSet(privateOption), !parser.isSet(readOnlyOption),
                                            parser.isSet(emptyOption)});

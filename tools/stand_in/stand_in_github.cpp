@@ -26,6 +26,7 @@ QByteArray gitBlobSha(const QByteArray &bytes)
 
 StandInGitHub::StandInGitHub() : m_releases(std::make_unique<StandInReleases>(*this))
 {
+    m_api.add("GET", "/user", this, &StandInGitHub::getUser);
     m_api.add("GET", "/repos/{}/{}", this, &StandInGitHub::getRepository);
     m_api.add("PUT", "/repos/{}/{}/contents/{...}", this, &StandInGitHub::putContents);
     m_api.add("GET", "/repos/{}/{}/contents/{...}", this, &StandInGitHub::getContents);
@@ -101,6 +102,17 @@ StandInGitHub::repositoryFor(const StandInRequest &request, const QByteArrayList
     return repository;
 }
 
+StandInAnswer StandInGitHub::getUser(const StandInRequest &request, const QByteArrayList &,
+                                     const std::optional<StandInFault> &)
+{
+    if (auto refused = refusal(request))
+        return *refused;
+    return StandInAnswer::json(200, QJsonObject{{"login", m_login},
+                                                {"id", 1},
+                                                {"type", "User"},
+                                                {"html_url", m_origin.toString() + u'/' + m_login}});
+}
+
 StandInAnswer StandInGitHub::getRepository(const StandInRequest &request, const QByteArrayList &captures,
                                            const std::optional<StandInFault> &)
 {
@@ -139,7 +151,7 @@ std::optional<QByteArray> StandInGitHub::storedFile(const QString &owner, const 
 
 bool StandInGitHub::isApiRequest(const StandInRequest &request) const
 {
-    return request.path.startsWith("/repos/");
+    return request.path.startsWith("/repos/") || request.path == "/user";
 }
 
 StandInAnswer StandInGitHub::answerApi(const StandInRequest &request,

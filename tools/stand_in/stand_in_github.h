@@ -50,6 +50,8 @@ public:
     //! The token the API accepts ("token T" or "Bearer T").
     void setToken(const QString &token) { m_token = token; }
     [[nodiscard]] const QString &token() const { return m_token; }
+    //! The login of the account the token belongs to, as GET /user tells it.
+    void setLogin(const QString &login) { m_login = login; }
     //! Makes a repository exist, or changes how it looks; owner and repository names compare
     //! without regard to case, as on GitHub.
     void addRepository(const QString &owner, const QString &name, const StandInRepository &looks = {});
@@ -112,6 +114,8 @@ private:
         QByteArray downloadToken;
     };
 
+    [[nodiscard]] StandInAnswer getUser(const StandInRequest &request, const QByteArrayList &captures,
+                                        const std::optional<StandInFault> &fault);
     [[nodiscard]] StandInAnswer getRepository(const StandInRequest &request, const QByteArrayList &captures,
                                               const std::optional<StandInFault> &fault);
     [[nodiscard]] StandInAnswer putContents(const StandInRequest &request, const QByteArrayList &captures,
@@ -132,6 +136,7 @@ private:
 
     QUrl m_origin;
     QString m_token = QStringLiteral("stand-in-token");
+    QString m_login = QStringLiteral("velmo-demo");
     QHash<QString, Repository> m_repositories;
     QHash<QString, StoredFile> m_files;
     QStringList m_storedOrder;

@@ -82,6 +82,11 @@ void StandInServer::setToken(const QString &token)
     m_github->setToken(token);
 }
 
+void StandInServer::setLogin(const QString &login)
+{
+    m_github->setLogin(login);
+}
+
 const QString &StandInServer::token() const
 {
     return m_github->token();

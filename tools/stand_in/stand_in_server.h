@@ -62,6 +62,8 @@ public:
 
     //! The token the GitHub side accepts ("token T" or "Bearer T").
     void setToken(const QString &token);
+    //! The login of the account the token belongs to, as GET /user tells it ("velmo-demo").
+    void setLogin(const QString &login);
     [[nodiscard]] const QString &token() const;
     //! Makes a repository exist, or changes how it looks; names compare without regard to case,
     //! as on GitHub.
