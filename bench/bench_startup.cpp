@@ -38,10 +38,9 @@ int main(int argc, char **argv)
 {
     const long long mainNs = bench::monotonicNs();
     platform::selectHeadlessDisplay();
-    try {
-        loadSettings();
-    } catch (const std::exception &error) {
-        std::fprintf(stderr, "velmo_bench_startup: %s\n", error.what());
+    // The home screen's start-up is measured: settings that would open the setup page are refused.
+    if (const QStringList problems = loadSettings(); !problems.isEmpty()) {
+        std::fprintf(stderr, "velmo_bench_startup: %s\n", qPrintable(problems.join(QStringLiteral("; "))));
         return 1;
     }
     const long long settingsNs = bench::monotonicNs();

@@ -91,21 +91,32 @@ QString interpolate(const QString &value, const DotEnv::Entries &earlier)
     return result;
 }
 
-std::optional<std::pair<QString, QString>> parseLine(const QString &rawLine, const DotEnv::Entries &earlier)
+// A value that opens with a quote the format does not see closed: `'abc#def` loses `#def` to the
+// comment rule and then reads as `'abc`. Two quotes alone (`""`) are the format's literal text.
+bool opensUnclosedQuote(const QString &rawValue, const RawValue &value)
 {
+    if (value.quoting != Quoting::None || rawValue.isEmpty() || !isQuote(rawValue.front()))
+        return false;
+    return !(rawValue.size() == 2 && rawValue.back() == rawValue.front());
+}
+
+std::optional<std::pair<QString, QString>> parseLine(const QString &rawLine, const DotEnv::Entries &earlier,
+                                                     bool &unclosedQuote)
+{
+    unclosedQuote = false;
+    const std::optional<QString> key = DotEnv::keyOfLine(rawLine);
+    if (!key)
+        return std::nullopt;
     const QString line = withoutTrailingComment(rawLine).trimmed();
     const qsizetype equals = line.indexOf(u'=');
-    if (equals < 0)
-        return std::nullopt;
-    const QString key = keyOf(line.left(equals));
-    if (key.isEmpty())
-        return std::nullopt;
 
-    RawValue value = unquote(line.mid(equals + 1).trimmed());
+    const QString rawValue = line.mid(equals + 1).trimmed();
+    RawValue value = unquote(rawValue);
+    unclosedQuote = opensUnclosedQuote(rawValue, value);
     switch (value.quoting) {
     case Quoting::Single:
         value.text.replace(QStringLiteral("\\'"), QStringLiteral("'"));
-        return std::pair{key, value.text};
+        return std::pair{*key, value.text};
     case Quoting::Double:
         value.text.replace(QStringLiteral("\\\""), QStringLiteral("\""));
         value.text.replace(QStringLiteral("\\n"), QStringLiteral("\n"));
@@ -113,22 +124,52 @@ std::optional<std::pair<QString, QString>> parseLine(const QString &rawLine, con
     case Quoting::None:
         break;
     }
-    return std::pair{key, interpolate(value.text, earlier)};
+    return std::pair{*key, interpolate(value.text, earlier)};
 }
 
 } // namespace
 
+std::optional<QString> DotEnv::keyOfLine(const QString &line)
+{
+    const QString content = withoutTrailingComment(line).trimmed();
+    const qsizetype equals = content.indexOf(u'=');
+    if (equals < 0)
+        return std::nullopt;
+    const QString key = keyOf(content.left(equals));
+    if (key.isEmpty())
+        return std::nullopt;
+    return key;
+}
+
 DotEnv::Entries DotEnv::parse(const QString &text)
 {
+    Lines unused;
+    return parse(text, unused);
+}
+
+DotEnv::Entries DotEnv::parse(const QString &text, Lines &lines)
+{
+    lines = {};
     Entries entries;
+    int number = 0;
     for (const QString &line : text.split(u'\n')) {
-        auto entry = parseLine(line, entries);
+        ++number;
+        bool unclosedQuote = false;
+        auto entry = parseLine(line, entries, unclosedQuote);
         if (!entry)
             continue;
         const bool known = std::any_of(entries.begin(), entries.end(),
                                        [&](const auto &existing) { return existing.first == entry->first; });
-        if (!known)
-            entries.push_back(std::move(*entry));
+        // A later definition is ignored, whatever it holds: only what is read can mislead.
+        if (known)
+            continue;
+        if (unclosedQuote) {
+            lines.problems.push_back(
+                {number, entry->first,
+                 QStringLiteral("the quote that opens the value of %1 is never closed").arg(entry->first)});
+        }
+        lines.lineOfKey.emplace_back(entry->first, number);
+        entries.push_back(std::move(*entry));
     }
     return entries;
 }
@@ -151,13 +192,14 @@ void DotEnv::load(const QString &path)
 void DotEnv::loadFromText(const QString &text)
 {
     clear();
-    m_entries = parse(text);
+    m_entries = parse(text, m_lines);
     m_loaded = true;
 }
 
 void DotEnv::clear()
 {
     m_entries.clear();
+    m_lines = {};
     m_loaded = false;
 }
 

@@ -68,6 +68,13 @@ public:
     using VelmoError::VelmoError;
 };
 
+//! The work was cancelled by the person who started it: not a failure to report.
+class CancelledError final : public VelmoError
+{
+public:
+    using VelmoError::VelmoError;
+};
+
 //! The stack where `failure` was raised when it is a VelmoError; otherwise (C++ exceptions keep no
 //! stack of their own) the stack of the code handling it, the nearest there is.
 [[nodiscard]] inline QString stackTraceOf(const std::exception_ptr &failure)

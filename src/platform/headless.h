@@ -16,4 +16,17 @@ inline void selectHeadlessDisplay()
         qputenv("QT_QUICK_BACKEND", "software");
 }
 
+//! Whether a window can open at all: always on Windows and macOS; elsewhere when the environment
+//! names a platform plugin (as the headless mode does) or a display, X11 or Wayland. A terminal on
+//! a machine without a graphical session has none.
+[[nodiscard]] inline bool displayAvailable()
+{
+#if defined(Q_OS_WIN) || defined(Q_OS_MACOS)
+    return true;
+#else
+    return !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || !qEnvironmentVariableIsEmpty("DISPLAY") ||
+           !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+#endif
+}
+
 } // namespace platform

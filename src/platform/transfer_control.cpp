@@ -3,9 +3,16 @@
 
 #include <QTimer>
 
-TransferControl::TransferControl(QObject *parent, std::chrono::milliseconds interval, Clock clock)
-    : QObject(parent), m_interval(interval), m_clock(std::move(clock))
+TransferControl::TransferControl(QObject *parent) : TransferControl(Timing(), parent) {}
+
+TransferControl::TransferControl(Timing timing, QObject *parent)
+    : QObject(parent), m_timing(std::move(timing))
 {
+    if (!m_timing.schedule) {
+        m_timing.schedule = [this](std::chrono::milliseconds delay, std::function<void()> task) {
+            QTimer::singleShot(delay, this, std::move(task));
+        };
+    }
 }
 
 TransferControl::Clock TransferControl::steadyClock()
@@ -31,9 +38,10 @@ void TransferControl::throwIfCancelled() const
 
 void TransferControl::reportProgress(qint64 sent, qint64 total)
 {
+    // Both values of one report are stored before a delivery can be asked for; a delivery that
+    // runs between the two stores is followed by another, as the flag is cleared before reading.
     m_total.store(total);
     m_sent.store(sent);
-    // One delivery waits at a time; it reads the newest values when it runs, so none is lost.
     if (m_deliveryPending.exchange(true))
         return;
     QMetaObject::invokeMethod(this, &TransferControl::deliver, Qt::QueuedConnection);
@@ -41,12 +49,14 @@ void TransferControl::reportProgress(qint64 sent, qint64 total)
 
 void TransferControl::deliver()
 {
-    const std::chrono::milliseconds now = m_clock();
-    if (m_lastDelivery.count() >= 0 && now - m_lastDelivery < m_interval) {
-        QTimer::singleShot(m_interval - (now - m_lastDelivery), this, &TransferControl::deliver);
+    const std::chrono::milliseconds now = m_timing.clock();
+    const std::chrono::milliseconds since = now - m_lastDelivery;
+    if (m_delivered && since < m_timing.interval) {
+        m_timing.schedule(m_timing.interval - since, [this] { deliver(); });
         return;
     }
     m_lastDelivery = now;
+    m_delivered = true;
     m_deliveryPending.store(false);
     emit progressed(m_sent.load(), m_total.load());
 }

@@ -46,3 +46,12 @@ void startGuarded(QCoro::Task<void> task, std::function<void(const QString &reas
     // The guarding task finishes on its own; nobody needs to hold it.
     (void)guard(std::move(task), std::move(onFailure));
 }
+
+void runGuarded(const std::function<void()> &action)
+{
+    try {
+        action();
+    } catch (...) {
+        handleUncaughtError(std::current_exception());
+    }
+}

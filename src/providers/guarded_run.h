@@ -15,6 +15,10 @@ void handleUncaughtError(std::exception_ptr failure);
 //! The readable text of a failure: VelmoError::message(), std::exception::what(), or a generic text.
 [[nodiscard]] QString errorText(std::exception_ptr failure);
 
+//! Runs `action` now; a failure goes to handleUncaughtError() and no further, as an entry point
+//! called by the QML engine needs.
+void runGuarded(const std::function<void()> &action);
+
 //! Starts (or keeps running) `task` without waiting for it. A failure goes to handleUncaughtError()
 //! and then, when given, to `onFailure` with the error's readable text. Never drops a failure.
 void startGuarded(QCoro::Task<void> task, std::function<void(const QString &reason)> onFailure = {});

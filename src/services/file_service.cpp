@@ -11,7 +11,7 @@
 #include "services/zip_service.h"
 
 FileService::FileService()
-    : m_githubService(locator().get<GithubService>()), m_zipService(locator().get<ZipService>()),
+    : m_githubService(&locator().get<GithubService>()), m_zipService(locator().get<ZipService>()),
       m_fileDialog(std::make_unique<NativeFileDialog>())
 {
 }
@@ -53,6 +53,10 @@ QCoro::Task<void> FileService::getLinkFromDroppedFiles(QList<QUrl> items)
 
 QCoro::Task<void> FileService::shareFiles(QStringList paths, QList<QUrl> unreadable)
 {
+    // Each run asks the registry again, so saved settings reach the next run; a run already going
+    // on keeps the service it started with.
+    m_githubService = &locator().get<GithubService>();
+    GithubService &github = *m_githubService;
     setFileName(QString());
     setLoading(true);
     setZipping(true);
@@ -68,7 +72,7 @@ QCoro::Task<void> FileService::shareFiles(QStringList paths, QList<QUrl> unreada
         setFileName(QFileInfo(archive).fileName());
         setZipping(false);
 
-        const QString text = co_await m_githubService.uploadFileAnonymous(archive);
+        const QString text = co_await github.uploadFileAnonymous(archive);
         setLoading(false);
         setLink(text);
     } catch (...) {

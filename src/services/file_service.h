@@ -61,7 +61,8 @@ private:
     bool m_zipping = false;
     std::optional<QString> m_link;
     QString m_fileName;
-    GithubService &m_githubService;
+    //! The one the latest run asked the registry for.
+    GithubService *m_githubService;
     ZipService &m_zipService;
     std::unique_ptr<FileDialog> m_fileDialog;
 };

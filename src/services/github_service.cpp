@@ -16,9 +16,11 @@
 #include "platform/network_errors.h"
 #include "platform/off_thread.h"
 #include "platform/streamed_body_device.h"
+#include "services/github_api.h"
 #include "services/locator.h"
 #include "services/logger.h"
 #include "services/random_service.h"
+#include "services/share_deletion.h"
 #include "services/shortener_service.h"
 
 namespace {
@@ -180,6 +182,14 @@ QCoro::Task<QString> GithubService::uploadFileAnonymous(QString archivePath)
                        failure.message(), failure.stackTrace());
     }
     co_return shortUrl.value_or(downloadUrl);
+}
+
+QCoro::Task<void> GithubService::deleteShare(UploadedShare share)
+{
+    const GithubApi api(m_settings);
+    const QString name = share.path.section(u'/', -1);
+    co_await ShareDeletion::deleteShare(&api, std::move(share),
+                                        ShareDeletion::message(name, formatCommitDate(m_clock())));
 }
 
 QString GithubService::formatCommitDate(const QDateTime &time)

@@ -11,6 +11,7 @@
 #include <QUrl>
 
 #include "services/settings.h"
+#include "services/uploaded_share.h"
 
 class RandomService;
 class ShortenerService;
@@ -32,6 +33,11 @@ public:
     //! no short link could be had. Fails before sending anything when a setting is missing or the
     //! archive cannot be read, and with a readable error when GitHub does not create the file.
     [[nodiscard]] QCoro::Task<QString> uploadFileAnonymous(QString archivePath);
+
+    //! Takes `share` back from GitHub in the repository it went to, with the token of these
+    //! settings (ShareDeletion); a committed file's delete is committed with ShareDeletion::message
+    //! at the clock's time.
+    [[nodiscard]] QCoro::Task<void> deleteShare(UploadedShare share);
 
     //! How long the upload may go without any byte moving before it is given up (60 s).
     void setTransferTimeout(std::chrono::milliseconds timeout) { m_transferTimeout = timeout; }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "services/locator.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 
@@ -30,6 +31,18 @@ void *Locator::getRaw(std::type_index key)
     return m_entries.at(key).instance.get();
 }
 
+void Locator::renewRaw(std::type_index key)
+{
+    const auto it = m_entries.find(key);
+    if (it == m_entries.end())
+        throw ArgumentError(QStringLiteral("Type %1 is not registered").arg(QString::fromLatin1(key.name())));
+    if (!it->second.instance)
+        return;
+    m_retired.push_back(std::move(it->second.instance));
+    it->second.instance.reset();
+    m_constructedKeys.erase(std::find(m_constructedKeys.begin(), m_constructedKeys.end(), key));
+}
+
 QStringList Locator::registeredNames() const
 {
     QStringList names;
@@ -43,6 +56,8 @@ void Locator::reset()
     // A service may hold references to those it was built from: destroy newest first.
     for (auto key = m_constructedKeys.rbegin(); key != m_constructedKeys.rend(); ++key)
         m_entries.at(*key).instance.reset();
+    while (!m_retired.empty())
+        m_retired.pop_back();
     m_entries.clear();
     m_order.clear();
     m_constructed.clear();

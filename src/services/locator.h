@@ -56,6 +56,11 @@ public:
         return it != m_entries.end() && it->second.instance;
     }
 
+    //! Makes T again from its factory on the next get. The instance made so far is no longer handed
+    //! out but lives on until reset(), so work that began with it finishes with it. Nothing happens
+    //! when T has not been made yet.
+    template <typename T> void renew() { renewRaw(std::type_index(typeid(T))); }
+
     //! Names of the registered types in registration order.
     [[nodiscard]] QStringList registeredNames() const;
     //! Names of the constructed types in order of construction.
@@ -81,11 +86,14 @@ private:
     }
 
     void *getRaw(std::type_index key);
+    void renewRaw(std::type_index key);
 
     std::unordered_map<std::type_index, Entry> m_entries;
     std::vector<std::type_index> m_order;
     std::vector<std::type_index> m_constructedKeys;
     QStringList m_constructed;
+    //! Instances replaced by renew(), oldest first.
+    std::vector<std::shared_ptr<void>> m_retired;
 };
 
 //! The process-wide registry.

@@ -51,16 +51,33 @@ Settings Settings::fromDotEnv(const DotEnv &env)
 {
     if (!env.isLoaded())
         throw NotInitializedError(QStringLiteral("The settings have not been loaded yet"));
-    return Settings(QList<std::pair<QString, QString>>(env.entries().cbegin(), env.entries().cend()));
+    return Settings(QList<std::pair<QString, QString>>(env.entries().cbegin(), env.entries().cend()),
+                    env.lines());
 }
 
 Settings Settings::fromText(const QString &text)
 {
-    const DotEnv::Entries entries = DotEnv::parse(text);
-    return Settings(QList<std::pair<QString, QString>>(entries.cbegin(), entries.cend()));
+    DotEnv::Lines lines;
+    const DotEnv::Entries entries = DotEnv::parse(text, lines);
+    return Settings(QList<std::pair<QString, QString>>(entries.cbegin(), entries.cend()), std::move(lines));
 }
 
-Settings::Settings(const QList<std::pair<QString, QString>> &entries) : m_entries(entries)
+Settings Settings::withValues(const DotEnv::Entries &values) const
+{
+    QList<std::pair<QString, QString>> entries = m_entries;
+    for (const auto &[key, value] : values) {
+        const auto it = std::find_if(entries.begin(), entries.end(),
+                                     [&key = key](const auto &entry) { return entry.first == key; });
+        if (it == entries.end())
+            entries.append({key, value});
+        else
+            it->second = value;
+    }
+    return Settings(entries, m_lines);
+}
+
+Settings::Settings(const QList<std::pair<QString, QString>> &entries, DotEnv::Lines lines)
+    : m_entries(entries), m_lines(std::move(lines))
 {
     const auto parse = [this](const QString &key, const QUrl &defaultUrl, TrailingSlash slash) {
         BaseAddress address;
@@ -125,6 +142,39 @@ QStringList Settings::missingKeys() const
     return missing;
 }
 
+QStringList Settings::problems() const
+{
+    QStringList reasons;
+    for (const DotEnv::LineProblem &problem : m_lines.problems)
+        reasons << QStringLiteral("Line %1: %2.").arg(problem.line).arg(problem.message);
+    const QStringList missing = missingKeys();
+    if (missing.size() == 1)
+        reasons << QStringLiteral("%1 is missing or empty.").arg(missing.first());
+    else if (!missing.isEmpty())
+        reasons << QStringLiteral("%1 and %2 are missing or empty.")
+                       .arg(missing.mid(0, missing.size() - 1).join(QStringLiteral(", ")), missing.last());
+    const std::pair<QString, const BaseAddress *> addresses[] = {
+        {QStringLiteral("GITHUB_API_BASE_URL"), &m_githubApiBaseUrl},
+        {QStringLiteral("SHORTENER_BASE_URL"), &m_shortenerBaseUrl},
+    };
+    for (const auto &[key, address] : addresses) {
+        if (!address->problem.isEmpty())
+            reasons << linePrefix(key) + address->problem + u'.';
+    }
+    if (!m_shortenerProblem.isEmpty())
+        reasons << linePrefix(QStringLiteral("SHORTENER")) + m_shortenerProblem + u'.';
+    return reasons;
+}
+
+QString Settings::linePrefix(const QString &key) const
+{
+    for (const auto &[name, line] : m_lines.lineOfKey) {
+        if (name == key)
+            return QStringLiteral("Line %1: ").arg(line);
+    }
+    return {};
+}
+
 const QUrl &Settings::usable(const BaseAddress &address)
 {
     if (!address.problem.isEmpty())
@@ -147,13 +197,6 @@ ShortenerProtocol Settings::shortenerProtocol() const
     if (!m_shortenerProblem.isEmpty())
         throw ArgumentError(m_shortenerProblem);
     return m_shortenerProtocol;
-}
-
-std::optional<QString> Settings::startupProblem() const
-{
-    if (!m_shortenerProblem.isEmpty())
-        return m_shortenerProblem;
-    return std::nullopt;
 }
 
 QUrl parseBaseAddress(const QString &key, const QString &value, const QUrl &defaultUrl, TrailingSlash slash)

@@ -7,7 +7,7 @@
 #include <QStringList>
 #include <QUrl>
 
-class DotEnv;
+#include "platform/dotenv.h"
 
 //! The link shorteners Velmo speaks, chosen with SHORTENER.
 enum class ShortenerProtocol
@@ -32,12 +32,22 @@ public:
     //! Parses `.env` text: tests and tools that need settings of their own.
     [[nodiscard]] static Settings fromText(const QString &text);
 
+    //! These settings with `values` in place of their own (added when missing): the setup page
+    //! checks what was typed against the rest of the settings file.
+    [[nodiscard]] Settings withValues(const DotEnv::Entries &values) const;
+
     //! The trimmed value of `key`, absent when it is missing or empty.
     [[nodiscard]] std::optional<QString> value(const QString &key) const;
     //! The trimmed value of `key`; NotFoundError naming the key when it is missing or empty.
     [[nodiscard]] QString required(const QString &key) const;
     //! The required keys that are missing or empty, in the order of requiredKeys.
     [[nodiscard]] QStringList missingKeys() const;
+
+    //! Why these settings cannot work, each reason a sentence that names the line it comes from
+    //! where there is one: a value whose quote is never closed, the required keys that are missing,
+    //! a base address that is not a web address, a link shortener Velmo does not know. Empty when they can work. Never holds a value of
+    //! GITHUB_TOKEN.
+    [[nodiscard]] QStringList problems() const;
 
     //! The GitHub REST API root without a trailing slash: GITHUB_API_BASE_URL, or the public API.
     //! ArgumentError naming the key when the setting is not a web address.
@@ -52,11 +62,6 @@ public:
     //! otherwise. ArgumentError naming the key and the accepted values for any other value.
     [[nodiscard]] ShortenerProtocol shortenerProtocol() const;
 
-    //! Why Velmo cannot start with these settings (a choice outside the values it accepts), or
-    //! nothing. A missing or unusable value that only some shares need is not one: it is reported
-    //! where it is used.
-    [[nodiscard]] std::optional<QString> startupProblem() const;
-
 private:
     //! A base address or the reason it cannot be used.
     struct BaseAddress
@@ -65,10 +70,13 @@ private:
         QString problem;
     };
 
-    explicit Settings(const QList<std::pair<QString, QString>> &entries);
+    Settings(const QList<std::pair<QString, QString>> &entries, DotEnv::Lines lines);
     [[nodiscard]] static const QUrl &usable(const BaseAddress &address);
+    //! "Line N: " for the line that defines `key`, "" when no line does.
+    [[nodiscard]] QString linePrefix(const QString &key) const;
 
     QList<std::pair<QString, QString>> m_entries;
+    DotEnv::Lines m_lines;
     BaseAddress m_githubApiBaseUrl;
     BaseAddress m_shortenerBaseUrl;
     ShortenerProtocol m_shortenerProtocol = ShortenerProtocol::IsGd;

@@ -12,8 +12,8 @@ void ToastService::init(QObject *context)
     auto *overlay = qobject_cast<ToastOverlay *>(context);
     if (!overlay)
         throw ArgumentError(QStringLiteral("The toast service needs the screen's toast layer"));
-    m_context = context;
-    m_toastOverlay = overlay;
+    m_layers.removeAll(QPointer<QObject>(context));
+    m_layers.append(context);
 }
 
 void ToastService::showToast(const QString &icon)
@@ -23,17 +23,33 @@ void ToastService::showToast(const QString &icon)
 
 void ToastService::showFailureToast(const QString &icon, const QString &reason)
 {
-    // A reason can span lines (a server's message); the toast lays it out in its own lines. Whatever
-    // the reason quotes, a secret of the settings is never put on screen.
-    const QString oneLine = Logger::redacted(reason).simplified();
-    show(icon, QStringLiteral("Sharing failed: ") + oneLine, std::chrono::seconds(6));
+    // A reason can span lines (a server's message); the toast lays it out in its own lines, for
+    // longer than a confirmation. Whatever the reason quotes, a secret of the settings is never put
+    // on screen.
+    show(icon, QStringLiteral("Sharing failed: ") + reason, std::chrono::seconds(6));
+}
+
+void ToastService::showMessage(const QString &icon, const QString &text)
+{
+    show(icon, text, std::chrono::seconds(2));
 }
 
 void ToastService::show(const QString &icon, const QString &text, std::chrono::milliseconds shownFor)
 {
-    if (!m_context || !m_toastOverlay)
+    m_layers.removeAll(QPointer<QObject>());
+    if (m_layers.isEmpty())
         throw NotInitializedError(
             QStringLiteral("The toast service was used before it was bound to the screen"));
-    m_toastOverlay->removeToast();
-    m_toastOverlay->showToast(icon, text, shownFor);
+    QObject *layer = m_layers.constLast();
+    for (auto it = m_layers.crbegin(); it != m_layers.crend(); ++it) {
+        // An item's "visible" is whether it shows, its page's visibility included.
+        const QVariant visible = (*it)->property("visible");
+        if (!visible.isValid() || visible.toBool()) {
+            layer = *it;
+            break;
+        }
+    }
+    ToastOverlay *overlay = qobject_cast<ToastOverlay *>(layer);
+    overlay->removeToast();
+    overlay->showToast(icon, Logger::redacted(text).simplified(), shownFor);
 }

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -12,12 +14,17 @@
 #include "platform/dotenv.h"
 #include "platform/errors.h"
 #include "platform/os.h"
+#include "quick_support/quick_items.h"
 #include "services/locator.h"
 #include "services/logger.h"
+#include "stand_in_server.h"
+#include "support/archive_readers.h"
 #include "support/process_state.h"
 #include "support/qml_warnings.h"
 #include "ui/app/startup.h"
 #include "ui/app/velmo_application.h"
+
+using quick_support::findItem;
 
 namespace {
 
@@ -129,31 +136,51 @@ private slots:
         QCOMPARE(Logger::redacted("key " + token), QStringLiteral("key [redacted]"));
     }
 
-    void stopsWithoutSettings_data()
+    void opensTheSetupPageWhenTheSettingsCannotWork_data()
     {
-        QTest::addColumn<bool>("present");
-        QTest::newRow("missing") << false;
-        QTest::newRow("empty") << true;
+        QTest::addColumn<std::optional<QByteArray>>("file");
+        QTest::addColumn<QStringList>("reasons");
+
+        const QByteArray owner = "GITHUB_USERNAME=someone\n";
+        const QByteArray repo = "GITHUB_REPO_NAME=files\n";
+        const QByteArray tokenLine = "GITHUB_TOKEN=" + token + "\n";
+        QTest::newRow("no file") << std::optional<QByteArray>() << QStringList({"Settings file not found"});
+        QTest::newRow("empty file") << std::optional<QByteArray>("") << QStringList({"is empty"});
+        QTest::newRow("no token") << std::optional(owner + repo) << QStringList({"GITHUB_TOKEN is missing"});
+        QTest::newRow("no owner") << std::optional(tokenLine + repo)
+                                  << QStringList({"GITHUB_USERNAME is missing"});
+        QTest::newRow("no repository")
+            << std::optional(tokenLine + owner) << QStringList({"GITHUB_REPO_NAME is missing"});
+        // As a person writes it: the closing quote forgotten, so the # starts a comment and the
+        // token would be sent as 'ghp_half.
+        QTest::newRow("quote never closed")
+            << std::optional("# mine\nGITHUB_TOKEN='ghp_half#rest\n" + owner + repo)
+            << QStringList({"Line 2", "GITHUB_TOKEN is never closed"});
+        QTest::newRow("base address no web address")
+            << std::optional(tokenLine + owner + repo + "GITHUB_API_BASE_URL=api.github.com\n")
+            << QStringList({"Line 4", "GITHUB_API_BASE_URL", "not a web address"});
     }
 
-    void stopsWithoutSettings()
+    void opensTheSetupPageWhenTheSettingsCannotWork()
     {
-        QFETCH(bool, present);
-        if (present)
-            writeSettings(QByteArray());
-        const qsizetype windowsBefore = QGuiApplication::allWindows().size();
-        try {
-            VelmoView view = startVelmo();
-            QFAIL("start-up went on without settings");
-        } catch (const NotFoundError &error) {
-            QVERIFY(!present);
-            QVERIFY2(error.message().contains(settingsFilePath()), qPrintable(error.message()));
-        } catch (const EmptyFileError &) {
-            QVERIFY(present);
-        }
-        QCOMPARE(QGuiApplication::allWindows().size(), windowsBefore);
-        QVERIFY(locator().registeredNames().isEmpty());
-        QVERIFY(m_entries.isEmpty());
+        QFETCH(std::optional<QByteArray>, file);
+        QFETCH(QStringList, reasons);
+        if (file)
+            writeSettings(*file);
+
+        VelmoView view = startVelmo();
+        QVERIFY(view.window);
+        QTRY_COMPARE(findItem(view.window->contentItem(), "setupLoader")->property("status").toInt(), 1);
+        QVERIFY(findItem(view.window->contentItem(), "setupPage")->isVisible());
+        // The home screen is not made, and so no share can start on settings that cannot work.
+        QVERIFY(!findItem(view.window->contentItem(), "homePage"));
+        QVERIFY(locator().constructionOrder().isEmpty());
+        const QString shown =
+            findItem(view.window->contentItem(), "settingsProblems")->property("text").toString();
+        QVERIFY2(shown.contains(settingsFilePath()), qPrintable(shown));
+        for (const QString &reason : reasons)
+            QVERIFY2(shown.contains(reason), qPrintable(shown));
+        QVERIFY(!shown.contains(QStringLiteral("ghp_")));
     }
 
     void setsUpTheWindowAfterTheFirstFrame_data()
@@ -201,41 +228,112 @@ private slots:
         QCOMPARE(m_entries.first().error, QStringLiteral("Handler failed"));
     }
 
-    void programReportsSettingsItCannotStartWith_data()
+    void withoutADisplayTheProgramReportsAndEnds_data()
     {
-        QTest::addColumn<bool>("present");
-        QTest::addColumn<QByteArray>("contents");
+        QTest::addColumn<std::optional<QByteArray>>("file");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("missing") << false << QByteArray() << "not found";
-        QTest::newRow("empty") << true << QByteArray() << "is empty";
-        QTest::newRow("unknown shortener") << true << validSettings + "SHORTENER=bit.ly\n"
-                                           << "SHORTENER in the settings is \"bit.ly\", which is not a link "
-                                              "shortener Velmo knows; use one of "
-                                              "classic, isgd, tinyurl or none";
+        QTest::newRow("missing") << std::optional<QByteArray>() << "not found";
+        QTest::newRow("empty") << std::optional<QByteArray>("") << "is empty";
+        QTest::newRow("no repository")
+            << std::optional<QByteArray>("GITHUB_TOKEN=" + token + "\nGITHUB_USERNAME=o\n")
+            << "GITHUB_REPO_NAME is missing";
+        QTest::newRow("unknown shortener")
+            << std::optional<QByteArray>(validSettings + "SHORTENER=bit.ly\n")
+            << "SHORTENER in the settings is \"bit.ly\", which is not a link shortener Velmo knows; use one "
+               "of classic, isgd, tinyurl or none";
     }
 
-    void programReportsSettingsItCannotStartWith()
+    void withoutADisplayTheProgramReportsAndEnds()
     {
-        QFETCH(bool, present);
-        QFETCH(QByteArray, contents);
+        QFETCH(std::optional<QByteArray>, file);
         QFETCH(QString, expected);
         QTemporaryDir config;
         const QString path = QDir(config.path()).filePath("Velmo/.env");
-        if (present) {
+        if (file) {
             QVERIFY(QDir().mkpath(QFileInfo(path).path()));
-            QFile file(path);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(contents);
+            QFile settings(path);
+            QVERIFY(settings.open(QIODevice::WriteOnly));
+            settings.write(*file);
         }
+        // A terminal on a machine without a graphical session: no platform, no display, no test run.
+        QProcessEnvironment env = headlessEnvironment(config.path());
+        env.remove("VELMO_TEST_RUN");
         QProcess velmo;
-        velmo.setProcessEnvironment(headlessEnvironment(config.path()));
+        velmo.setProcessEnvironment(env);
         velmo.start(QStringLiteral(VELMO_BINARY_DIR "/velmo"));
         QVERIFY(velmo.waitForFinished(30000));
         const QString errors = QString::fromUtf8(velmo.readAllStandardError());
         QCOMPARE(velmo.exitStatus(), QProcess::NormalExit);
-        QVERIFY(velmo.exitCode() != 0);
+        QCOMPARE(velmo.exitCode(), 1);
         QVERIFY2(errors.contains(path) && errors.contains(expected), qPrintable(errors));
         QVERIFY(!errors.contains(token));
+    }
+
+    void withADisplayTheProgramReportsAndOpensTheSetupPage()
+    {
+        QTemporaryDir config;
+        QProcess velmo;
+        velmo.setProcessEnvironment(headlessEnvironment(config.path()));
+        velmo.start(QStringLiteral(VELMO_BINARY_DIR "/velmo"));
+        QVERIFY(velmo.waitForStarted());
+        // It stays up, on the setup page, until it is told to go.
+        QVERIFY(!velmo.waitForFinished(3000));
+        velmo.kill();
+        velmo.waitForFinished();
+        const QString errors = QString::fromUtf8(velmo.readAllStandardError());
+        QVERIFY2(errors.contains(QDir(config.path()).filePath("Velmo/.env")) && errors.contains("not found"),
+                 qPrintable(errors));
+    }
+
+    void theProgramSharesTheFilesItIsGiven()
+    {
+        StandInServer server;
+        server.setToken(QString::fromLatin1(token));
+        server.addRepository(QStringLiteral("someone"), QStringLiteral("files"));
+        QVERIFY(server.start());
+        QTemporaryDir config;
+        QVERIFY(QDir().mkpath(QDir(config.path()).filePath("Velmo")));
+        QFile settings(QDir(config.path()).filePath("Velmo/.env"));
+        QVERIFY(settings.open(QIODevice::WriteOnly));
+        settings.write(validSettings + "GITHUB_API_BASE_URL=" + server.githubApiBaseUrl().toEncoded() +
+                       "\nSHORTENER_BASE_URL=" + server.shortenerBaseUrl().toEncoded() + "\n");
+        settings.close();
+
+        // As a file manager hands them over: a path relative to the working folder, and a file
+        // address.
+        QTemporaryDir work;
+        QVERIFY(QDir(work.path()).mkpath("sub"));
+        const QString first = QDir(work.path()).filePath("notes.txt");
+        const QString second = QDir(work.path()).filePath("sub/photo one.bin");
+        for (const auto &[path, bytes] :
+             {std::pair{first, QByteArray("some notes\n")}, std::pair{second, QByteArray(70000, '\x7f')}}) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(bytes);
+        }
+        QProcess velmo;
+        velmo.setProcessEnvironment(headlessEnvironment(config.path()));
+        velmo.setWorkingDirectory(work.path());
+        velmo.start(QStringLiteral(VELMO_BINARY_DIR "/velmo"),
+                    {QStringLiteral("notes.txt"), QUrl::fromLocalFile(second).toString()});
+        QVERIFY(velmo.waitForStarted());
+        const auto stop = qScopeGuard([&velmo] {
+            velmo.kill();
+            velmo.waitForFinished();
+        });
+        QTRY_COMPARE_WITH_TIMEOUT(server.storedPaths().size(), 1, 30000);
+
+        const QStringList stored = server.storedPaths().first().split(u'/');
+        QVERIFY2(stored.last().startsWith(QStringLiteral("notes_txt_")), qPrintable(stored.last()));
+        QTemporaryDir received;
+        QFile archive(received.filePath(QStringLiteral("shared.zip")));
+        QVERIFY(archive.open(QIODevice::WriteOnly));
+        archive.write(
+            server.storedFile(stored[0], stored[1], stored.mid(2).join(u'/')).value_or(QByteArray()));
+        archive.close();
+        QCOMPARE(
+            ArchiveReaders::checkWithUnzip(archive.fileName(), ArchiveReaders::entriesOf({first, second})),
+            QStringList());
     }
 
     void programRunsWithSettings()

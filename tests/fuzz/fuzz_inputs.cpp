@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "fuzz_inputs.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -9,6 +10,7 @@
 
 #include "platform/dotenv.h"
 #include "platform/network_errors.h"
+#include "platform/settings_file_writer.h"
 #include "services/classic_shortener.h"
 #include "services/github_service.h"
 
@@ -17,6 +19,36 @@ namespace {
 QString unexpected(const std::exception &error)
 {
     return QStringLiteral("unexpected exception: ") + QString::fromUtf8(error.what());
+}
+
+// The setup page's save: whatever the file held, the three values read back as saved and every
+// line but the three it rewrote stays where it was, byte for byte.
+QString savedKeepingOtherLines(const QString &text)
+{
+    const DotEnv::Entries values{{QStringLiteral("GITHUB_TOKEN"), QStringLiteral("github_pat_F1")},
+                                 {QStringLiteral("GITHUB_USERNAME"), QStringLiteral("someone")},
+                                 {QStringLiteral("GITHUB_REPO_NAME"), QStringLiteral("files")}};
+    const QString saved = SettingsFileWriter::withValues(text, values);
+    const DotEnv::Entries read = DotEnv::parse(saved);
+    for (const auto &value : values) {
+        if (std::find(read.cbegin(), read.cend(), value) == read.cend())
+            return QStringLiteral("%1 did not read back as saved").arg(value.first);
+    }
+    const QStringList before = text.split(u'\n');
+    const QStringList after = saved.split(u'\n');
+    std::set<QString> seen;
+    for (qsizetype i = 0; i < before.size(); ++i) {
+        // The last piece of a file that ends with a line end is no line.
+        if (i == before.size() - 1 && before.at(i).isEmpty())
+            break;
+        const std::optional<QString> key = DotEnv::keyOfLine(before.at(i));
+        const bool rewritten = key && seen.insert(*key).second &&
+                               std::any_of(values.cbegin(), values.cend(),
+                                           [&](const auto &value) { return value.first == *key; });
+        if (!rewritten && (i >= after.size() || after.at(i) != before.at(i)))
+            return QStringLiteral("saving changed line %1, which holds none of the saved keys").arg(i + 1);
+    }
+    return {};
 }
 
 } // namespace
@@ -42,10 +74,20 @@ QString FuzzInputs::dotEnvText(const QByteArray &input)
         crlf.replace(u'\n', QStringLiteral("\r\n"));
         if (DotEnv::parse(crlf) != entries)
             return QStringLiteral("carriage returns at line ends changed the entries");
+        DotEnv::Lines lines;
+        (void)DotEnv::parse(text, lines);
+        const qsizetype lineCount = text.count(u'\n') + 1;
+        for (const DotEnv::LineProblem &problem : lines.problems) {
+            if (problem.line < 1 || problem.line > lineCount || !keys.contains(problem.key))
+                return QStringLiteral("a problem on line %1 of %2, for \"%3\"")
+                    .arg(problem.line)
+                    .arg(lineCount)
+                    .arg(problem.key);
+        }
+        return savedKeepingOtherLines(text);
     } catch (const std::exception &error) {
         return unexpected(error);
     }
-    return {};
 }
 
 QString FuzzInputs::githubReply(const QByteArray &input)

@@ -16,7 +16,9 @@ public:
     FuzzInputs() = delete;
 
     //! The `.env` text (UTF-8): every entry has a trimmed, non-empty key without "=", keys are
-    //! unique, and line feeds read the same as carriage return plus line feed.
+    //! unique, line feeds read the same as carriage return plus line feed, a line problem names a
+    //! line of the text and a key it defines, and saving the three settings into the text rewrites
+    //! no other line.
     [[nodiscard]] static QString dotEnvText(const QByteArray &input);
 
     //! A GitHub reply written "STATUS\nRETRY-AFTER\nBODY": a download address from a 200 or 201

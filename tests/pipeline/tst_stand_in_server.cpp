@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -49,6 +50,52 @@ private:
                                                                    {"Authorization", "token " + kToken}})
     {
         return httpRequest("PUT", contentsUrl(encodedPath), body, headers);
+    }
+
+    //! A request to the API on the stand-in's own origin, as Velmo sends it.
+    HttpResult api(const QByteArray &method, const QByteArray &path, const QByteArray &body = {})
+    {
+        return httpRequest(method, QUrl::fromEncoded(m_server->origin().toEncoded() + path, QUrl::StrictMode),
+                           body, {{"User-Agent", "Velmo-test"}, {"Authorization", "token " + kToken}});
+    }
+
+    HttpResult createRelease(const QByteArray &repo = "velmo-demo/shared-files")
+    {
+        return api("POST", "/repos/" + repo + "/releases", "{\"tag_name\":\"velmo-shares\",\"draft\":false}");
+    }
+
+    //! Uploads `body` as the asset `encodedName` of release `id` to the uploads origin.
+    HttpResult uploadAsset(qint64 id, const QByteArray &encodedName, const QByteArray &body,
+                           const QByteArray &contentType = "application/zip")
+    {
+        Headers headers{{"User-Agent", "Velmo-test"}, {"Authorization", "token " + kToken}};
+        if (!contentType.isEmpty())
+            headers.append({"Content-Type", contentType});
+        return httpRequest("POST",
+                           QUrl::fromEncoded(m_server->uploadsOrigin().toEncoded() +
+                                                 "/repos/velmo-demo/shared-files/releases/" +
+                                                 QByteArray::number(id) + "/assets?name=" + encodedName,
+                                             QUrl::StrictMode),
+                           body, headers);
+    }
+
+    //! Sends `request` by hand and gives what came back before the connection closed (or 5 s).
+    QByteArray rawExchange(quint16 port, const QByteArray &request)
+    {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, port);
+        if (!socket.waitForConnected())
+            return "<no connection>";
+        socket.write(request);
+        QByteArray answer;
+        // The server shares this thread: wait by turning the event loop, never by blocking it.
+        for (int i = 0;
+             i < 500 && socket.state() == QAbstractSocket::ConnectedState && !answer.contains("\r\n\r\n");
+             ++i) {
+            QTest::qWait(10);
+            answer += socket.readAll();
+        }
+        return answer + socket.readAll();
     }
 
     HttpResult shorten(const QString &url)
@@ -149,6 +196,298 @@ private slots:
                  QStringLiteral("Invalid request.\n\n\"sha\" wasn't supplied."));
         QCOMPARE(m_server->storedFile("velmo-demo", "shared-files", "f/a.zip"),
                  std::optional<QByteArray>("one"));
+    }
+
+    void readsRepositoriesAsTheTokenSeesThem_data()
+    {
+        QTest::addColumn<bool>("isPrivate");
+        QTest::addColumn<bool>("canPush");
+        QTest::newRow("public") << false << true;
+        QTest::newRow("private") << true << true;
+        QTest::newRow("read-only") << false << false;
+    }
+
+    void readsRepositoriesAsTheTokenSeesThem()
+    {
+        QFETCH(bool, isPrivate);
+        QFETCH(bool, canPush);
+        m_server->addRepository("Velmo-Demo", "shared-files", StandInRepository{isPrivate, canPush, false});
+
+        const HttpResult read = api("GET", "/repos/velmo-demo/Shared-Files");
+        QCOMPARE(read.status, 200);
+        const QJsonObject repository = jsonOf(read);
+        QCOMPARE(repository.value("full_name").toString(), QStringLiteral("Velmo-Demo/shared-files"));
+        QCOMPARE(repository.value("private").toBool(), isPrivate);
+        QCOMPARE(repository.value("permissions").toObject().value("push").toBool(), canPush);
+        QCOMPARE(repository.value("permissions").toObject().value("pull").toBool(), true);
+        QCOMPARE(api("GET", "/repos/velmo-demo/elsewhere").status, 404);
+        QCOMPARE(put("f/a.zip", putBody("x")).status, canPush ? 201 : 403);
+    }
+
+    void tellsWhoTheTokenBelongsTo()
+    {
+        m_server->setLogin(QStringLiteral("octo-kat"));
+        const HttpResult user = api("GET", "/user");
+        QCOMPARE(user.status, 200);
+        QCOMPARE(jsonOf(user).value("login").toString(), QStringLiteral("octo-kat"));
+        const HttpResult stranger =
+            httpRequest("GET", QUrl(m_server->origin().toString() + QStringLiteral("/user")), {},
+                        {{"User-Agent", "Velmo-test"}, {"Authorization", "token not-the-token"}});
+        QCOMPARE(stranger.status, 401);
+        QCOMPARE(jsonOf(stranger).value("message").toString(), QStringLiteral("Bad credentials"));
+    }
+
+    void keepsReleasesAndTheirAssets()
+    {
+        QCOMPARE(api("GET", "/repos/velmo-demo/shared-files/releases/tags/velmo-shares").status, 404);
+        const HttpResult created = createRelease();
+        QCOMPARE(created.status, 201);
+        const qint64 id = jsonOf(created).value("id").toInteger();
+        QCOMPARE(
+            jsonOf(created).value("upload_url").toString(),
+            m_server->uploadsOrigin().toString() +
+                QStringLiteral("/repos/velmo-demo/shared-files/releases/%1/assets{?name,label}").arg(id));
+        QCOMPARE(jsonOf(created).value("draft").toBool(true), false);
+
+        const HttpResult again = createRelease();
+        QCOMPARE(again.status, 422);
+        QCOMPARE(jsonOf(again).value("errors").toArray().first().toObject().value("code").toString(),
+                 QStringLiteral("already_exists"));
+        const HttpResult found = api("GET", "/repos/velmo-demo/shared-files/releases/tags/velmo-shares");
+        QCOMPARE(found.status, 200);
+        QCOMPARE(jsonOf(found).value("id").toInteger(), id);
+
+        // GitHub renames what it does not take in a name.
+        const QByteArray bytes("PK\x05\x06 an asset \x00\xff", 16);
+        const HttpResult uploaded = uploadAsset(id, "my%20file%20%C3%A9.zip", bytes);
+        QCOMPARE(uploaded.status, 201);
+        const QJsonObject asset = jsonOf(uploaded);
+        QCOMPARE(asset.value("name").toString(), QStringLiteral("my.file...zip"));
+        QCOMPARE(asset.value("size").toInteger(), bytes.size());
+        QCOMPARE(asset.value("state").toString(), QStringLiteral("uploaded"));
+        QCOMPARE(m_server->storedAsset("velmo-demo", "shared-files", "my.file...zip"),
+                 std::optional<QByteArray>(bytes));
+        QCOMPARE(m_server->storedAssets(), QStringList{"velmo-demo/shared-files/velmo-shares/my.file...zip"});
+        QCOMPARE(m_server->releases(), QStringList{"velmo-demo/shared-files/velmo-shares"});
+        QCOMPARE(m_server->requestsTo(StandInServer::Service::Uploads).size(), 1);
+        QCOMPARE(jsonOf(api("GET", "/repos/velmo-demo/shared-files/releases/tags/velmo-shares"))
+                     .value("assets")
+                     .toArray()
+                     .size(),
+                 1);
+
+        const HttpResult download = httpRequest("GET", QUrl(asset.value("browser_download_url").toString()));
+        QCOMPARE(download.status, 200);
+        QCOMPARE(download.body, bytes);
+
+        const HttpResult duplicate = uploadAsset(id, "my%20file%20%C3%A9.zip", "other");
+        QCOMPARE(duplicate.status, 422);
+        QCOMPARE(jsonOf(duplicate).value("errors").toArray().first().toObject().value("code").toString(),
+                 QStringLiteral("already_exists"));
+    }
+
+    void refusesReleasesAndAssetsWhereGitHubDoes_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("words");
+
+        QTest::newRow("release in an empty repository") << "empty" << 422 << "Repository is empty.";
+        QTest::newRow("release without push") << "read-only" << 403 << "Resource not accessible";
+        QTest::newRow("asset over the limit") << "large" << 422 << "too large";
+        QTest::newRow("asset without a content type") << "no-type" << 422 << "Content-Type";
+        QTest::newRow("asset for no release") << "no-release" << 404 << "Not Found";
+        QTest::newRow("asset with a wrong token") << "token" << 401 << "Bad credentials";
+    }
+
+    void refusesReleasesAndAssetsWhereGitHubDoes()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, status);
+        QFETCH(QString, words);
+
+        if (kind == u"empty" || kind == u"read-only") {
+            m_server->addRepository("velmo-demo", "shared-files",
+                                    StandInRepository{false, kind != u"read-only", kind == u"empty"});
+            const HttpResult refused = createRelease();
+            QCOMPARE(refused.status, status);
+            QVERIFY2(jsonOf(refused).value("message").toString().contains(words), refused.body.constData());
+            QVERIFY(m_server->releases().isEmpty());
+            if (kind == u"empty") {
+                // The first commit makes room for releases.
+                QCOMPARE(put("f/a.zip", putBody("x")).status, 201);
+                QCOMPARE(createRelease().status, 201);
+            }
+            return;
+        }
+        const qint64 id = jsonOf(createRelease()).value("id").toInteger();
+        m_server->setAssetLimit(8);
+        if (kind == u"token")
+            m_server->setToken("another-token");
+        const HttpResult refused =
+            uploadAsset(kind == u"no-release" ? id + 1 : id, "a.zip", kind == u"large" ? "123456789" : "1234",
+                        kind == u"no-type" ? "" : "application/zip");
+        QCOMPARE(refused.status, status);
+        QVERIFY2(QString::fromUtf8(refused.body).contains(words), refused.body.constData());
+        QVERIFY(m_server->storedAssets().isEmpty());
+    }
+
+    void deletesFilesAndAssetsForGoodOnceAsked()
+    {
+        const HttpResult created = put("F/a%20b.zip", putBody("file bytes"));
+        const QJsonObject content = jsonOf(created).value("content").toObject();
+        const QByteArray sha = content.value("sha").toString().toLatin1();
+        const QUrl fileUrl(content.value("download_url").toString());
+        const qint64 release = jsonOf(createRelease()).value("id").toInteger();
+        const QJsonObject asset = jsonOf(uploadAsset(release, "a.zip", "asset bytes"));
+        const QUrl assetUrl(asset.value("browser_download_url").toString());
+        const QByteArray assetPath = "/repos/velmo-demo/shared-files/releases/assets/" +
+                                     QByteArray::number(asset.value("id").toInteger());
+
+        const HttpResult deleted = api("DELETE", "/repos/velmo-demo/shared-files/contents/F/a%20b.zip",
+                                       "{\"message\":\"gone\",\"sha\":\"" + sha + "\"}");
+        QCOMPARE(deleted.status, 200);
+        QVERIFY(jsonOf(deleted).value("content").isNull());
+        QCOMPARE(jsonOf(deleted).value("commit").toObject().value("message").toString(),
+                 QStringLiteral("gone"));
+        QVERIFY(m_server->storedPaths().isEmpty());
+        QCOMPARE(httpRequest("GET", fileUrl).status, 404);
+        QCOMPARE(api("DELETE", "/repos/velmo-demo/shared-files/contents/F/a%20b.zip",
+                     "{\"message\":\"gone\",\"sha\":\"" + sha + "\"}")
+                     .status,
+                 404);
+
+        QCOMPARE(httpRequest("GET", assetUrl).status, 200);
+        const HttpResult deletedAsset = api("DELETE", assetPath);
+        QCOMPARE(deletedAsset.status, 204);
+        QVERIFY(deletedAsset.body.isEmpty());
+        QVERIFY(m_server->storedAssets().isEmpty());
+        QCOMPARE(httpRequest("GET", assetUrl).status, 404);
+        QCOMPARE(api("DELETE", assetPath).status, 404);
+    }
+
+    void refusesDeletesWhereGitHubDoes_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("words");
+
+        QTest::newRow("file without sha") << "no-sha" << 422 << "\"sha\" wasn't supplied.";
+        QTest::newRow("file without message") << "no-message" << 422 << "\"message\" wasn't supplied.";
+        QTest::newRow("file changed since") << "other-sha" << 409 << "does not match";
+        QTest::newRow("file with a wrong token") << "token" << 401 << "Bad credentials";
+        QTest::newRow("file without push") << "read-only" << 403 << "Resource not accessible";
+        QTest::newRow("asset without push") << "asset-read-only" << 403 << "Resource not accessible";
+        QTest::newRow("asset with a wrong token") << "asset-token" << 401 << "Bad credentials";
+    }
+
+    void refusesDeletesWhereGitHubDoes()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, status);
+        QFETCH(QString, words);
+
+        const HttpResult created = put("F/a.zip", putBody("file bytes"));
+        const QByteArray sha = jsonOf(created).value("content").toObject().value("sha").toString().toLatin1();
+        const qint64 release = jsonOf(createRelease()).value("id").toInteger();
+        const qint64 assetId = jsonOf(uploadAsset(release, "a.zip", "asset bytes")).value("id").toInteger();
+        if (kind.endsWith(u"read-only"))
+            m_server->addRepository("velmo-demo", "shared-files", StandInRepository{false, false, false});
+        if (kind.endsWith(u"token"))
+            m_server->setToken("another-token");
+
+        HttpResult refused;
+        if (kind.startsWith(u"asset")) {
+            refused = api("DELETE",
+                          "/repos/velmo-demo/shared-files/releases/assets/" + QByteArray::number(assetId));
+        } else {
+            const QByteArray body = kind == u"no-sha"       ? QByteArray("{\"message\":\"m\"}")
+                                    : kind == u"no-message" ? "{\"sha\":\"" + sha + "\"}"
+                                    : kind == u"other-sha"
+                                        ? QByteArray("{\"message\":\"m\",\"sha\":\"0123\"}")
+                                        : "{\"message\":\"m\",\"sha\":\"" + sha + "\"}";
+            refused = api("DELETE", "/repos/velmo-demo/shared-files/contents/F/a.zip", body);
+        }
+        QCOMPARE(refused.status, status);
+        QVERIFY2(jsonOf(refused).value("message").toString().contains(words), refused.body.constData());
+        QCOMPARE(m_server->storedPaths().size(), 1);
+        QCOMPARE(m_server->storedAssets().size(), 1);
+    }
+
+    void servesAPrivateRepositorysFilesOnlyWithTheirTokens()
+    {
+        m_server->addRepository("velmo-demo", "shared-files", StandInRepository{true, true, false});
+        const HttpResult created = put("f/a.zip", putBody("secret"));
+        QCOMPARE(created.status, 201);
+        const QUrl downloadUrl(jsonOf(created).value("content").toObject().value("download_url").toString());
+        QVERIFY2(downloadUrl.query().startsWith("token="), qPrintable(downloadUrl.toString()));
+        QCOMPARE(httpRequest("GET", downloadUrl).body, QByteArray("secret"));
+        QCOMPARE(httpRequest("GET", downloadUrl.adjusted(QUrl::RemoveQuery)).status, 404);
+
+        // Reading the file back gives its blob sha and the same address.
+        const HttpResult read = api("GET", "/repos/velmo-demo/shared-files/contents/f/a.zip");
+        QCOMPARE(read.status, 200);
+        QCOMPARE(jsonOf(read).value("sha").toString(),
+                 jsonOf(created).value("content").toObject().value("sha").toString());
+        QCOMPARE(QUrl(jsonOf(read).value("download_url").toString()), downloadUrl);
+        QCOMPARE(api("GET", "/repos/velmo-demo/shared-files/contents/f/none.zip").status, 404);
+
+        // Its release assets need a sign-in.
+        const qint64 id = jsonOf(createRelease()).value("id").toInteger();
+        const HttpResult asset = uploadAsset(id, "a.zip", "asset");
+        QCOMPARE(asset.status, 201);
+        QCOMPARE(httpRequest("GET", QUrl(jsonOf(asset).value("browser_download_url").toString())).status,
+                 404);
+    }
+
+    void doesWhatIsAskedThenDropsTheReply()
+    {
+        m_server->setFault(StandInServer::Service::GitHub,
+                           *StandInFault::fromQuery(QUrlQuery("drop-reply=1&times=1"), nullptr));
+        const QByteArray body = putBody("kept");
+        const QByteArray answer = rawExchange(
+            m_server->port(), "PUT /repos/velmo-demo/shared-files/contents/f/a.zip HTTP/1.1\r\nHost: x\r\n"
+                              "User-Agent: raw\r\nAuthorization: token " +
+                                  kToken + "\r\nContent-Length: " + QByteArray::number(body.size()) +
+                                  "\r\n\r\n" + body);
+        QCOMPARE(answer, QByteArray());
+        QCOMPARE(m_server->storedFile("velmo-demo", "shared-files", "f/a.zip"),
+                 std::optional<QByteArray>("kept"));
+        QCOMPARE(m_server->droppedConnections(), 1);
+        // Sent again, the same request meets the file it made.
+        QCOMPARE(put("f/a.zip", body).status, 422);
+    }
+
+    void playsAFaultOnlyForTheRequestsItNames()
+    {
+        m_server->setFault(StandInServer::Service::GitHub,
+                           *StandInFault::fromQuery(QUrlQuery("status=500&request=GET%20/repos/"), nullptr));
+        QCOMPARE(put("f/a.zip", putBody("x")).status, 201);
+        QCOMPARE(api("GET", "/repos/velmo-demo/shared-files").status, 500);
+        QCOMPARE(api("GET", "/repos/velmo-demo/shared-files/contents/f/a.zip").status, 500);
+    }
+
+    void pointsUploadsElsewhereWhenAsked()
+    {
+        m_server->setFault(StandInServer::Service::GitHub,
+                           *StandInFault::fromQuery(QUrlQuery("upload-origin=http://localhost:9"), nullptr));
+        QVERIFY2(
+            jsonOf(createRelease()).value("upload_url").toString().startsWith("http://localhost:9/repos/"),
+            "upload_url");
+    }
+
+    void takesAnUploadSlowlyWhenThrottled()
+    {
+        const qint64 id = jsonOf(createRelease()).value("id").toInteger();
+        m_server->setFault(StandInServer::Service::Uploads,
+                           *StandInFault::fromQuery(QUrlQuery("throttle=256"), nullptr));
+        QElapsedTimer clock;
+        clock.start();
+        // 512 KiB at 256 KiB/s: at least a second and a half, whatever the machine.
+        const HttpResult uploaded = uploadAsset(id, "slow.zip", QByteArray(512 * 1024, 's'));
+        QCOMPARE(uploaded.status, 201);
+        QVERIFY2(clock.elapsed() >= 1500, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(m_server->storedAsset("velmo-demo", "shared-files", "slow.zip")->size(), 512 * 1024);
     }
 
     void shortensAndRedirectsToTheStoredAddress()

@@ -112,6 +112,42 @@ private slots:
         QCOMPARE(dotenv().value(key), expected);
     }
 
+    void tellsOfQuotesNeverClosed_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("line");
+        QTest::addColumn<QString>("key");
+
+        // A person's slip: the token's closing quote forgotten, so its # starts a comment.
+        QTest::newRow("token cut at its #") << "A=1\nGITHUB_TOKEN='abc#def\n" << 2 << "GITHUB_TOKEN";
+        QTest::newRow("double quote never closed") << "\n\nA=\"abc" << 3 << "A";
+        QTest::newRow("closing quote escaped") << "A=\"abc\\\"" << 1 << "A";
+        QTest::newRow("a quote alone") << "export A = '" << 1 << "A";
+        QTest::newRow("closed quotes") << "A='x'\nB=\"y\" # note" << 0 << QString();
+        QTest::newRow("empty quotes") << "A=\"\"" << 0 << QString();
+        QTest::newRow("quote inside a plain value") << "A=it's" << 0 << QString();
+        QTest::newRow("comment line") << "# A='x" << 0 << QString();
+        QTest::newRow("ignored later definition") << "A=1\nA='x" << 0 << QString();
+    }
+
+    void tellsOfQuotesNeverClosed()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, line);
+        QFETCH(QString, key);
+
+        DotEnv::Lines lines;
+        (void)DotEnv::parse(text, lines);
+        if (line == 0) {
+            QCOMPARE(lines.problems.size(), 0u);
+            return;
+        }
+        QCOMPARE(lines.problems.size(), 1u);
+        QCOMPARE(lines.problems.front().line, line);
+        QCOMPARE(lines.problems.front().key, key);
+        QVERIFY(!lines.problems.front().message.contains(QStringLiteral("abc")));
+    }
+
     void keepsFileOrder()
     {
         const DotEnv::Entries entries = DotEnv::parse(QStringLiteral("B=1\nA=2\nB=3\nC=4"));
@@ -119,6 +155,11 @@ private slots:
         QCOMPARE(entries.at(0).first, QStringLiteral("B"));
         QCOMPARE(entries.at(1).first, QStringLiteral("A"));
         QCOMPARE(entries.at(2).first, QStringLiteral("C"));
+
+        DotEnv::Lines lines;
+        (void)DotEnv::parse(QStringLiteral("B=1\n# A=0\nA=2\nB=3\n\nC=4"), lines);
+        const std::vector<std::pair<QString, int>> where{{"B", 1}, {"A", 3}, {"C", 6}};
+        QCOMPARE(lines.lineOfKey, where);
     }
 
     void readingBeforeLoadIsNotInitialised()

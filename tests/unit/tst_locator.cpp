@@ -8,7 +8,11 @@ namespace {
 struct Leaf
 {
     static inline int built = 0;
+    static inline int destroyed = 0;
     Leaf() { ++built; }
+    ~Leaf() { ++destroyed; }
+    Leaf(const Leaf &) = delete;
+    Leaf &operator=(const Leaf &) = delete;
 };
 
 struct Branch
@@ -39,6 +43,7 @@ private slots:
     {
         locator().reset();
         Leaf::built = 0;
+        Leaf::destroyed = 0;
         Flaky::attempts = 0;
     }
 
@@ -78,6 +83,29 @@ private slots:
         (void)locator().get<Flaky>();
         QCOMPARE(Flaky::attempts, 2);
         QVERIFY(locator().isConstructed<Flaky>());
+    }
+
+    void renewMakesAnewAndKeepsTheOldAliveForItsUsers()
+    {
+        locator().registerLazySingleton<Leaf>([] { return std::make_unique<Leaf>(); }, "Leaf");
+        locator().registerLazySingleton<Branch>([] { return std::make_unique<Branch>(); }, "Branch");
+        locator().renew<Leaf>();
+        QCOMPARE(Leaf::built, 0);
+
+        Branch &branch = locator().get<Branch>();
+        Leaf *old = &branch.leaf;
+        locator().renew<Leaf>();
+        QVERIFY(!locator().isConstructed<Leaf>());
+        QCOMPARE(Leaf::destroyed, 0);
+        Leaf &fresh = locator().get<Leaf>();
+        QVERIFY(&fresh != old);
+        QCOMPARE(Leaf::built, 2);
+        // The branch made with the old one still holds it.
+        QCOMPARE(&branch.leaf, old);
+        QCOMPARE(&locator().get<Branch>(), &branch);
+
+        locator().reset();
+        QCOMPARE(Leaf::destroyed, 2);
     }
 };
 

@@ -90,19 +90,18 @@ private slots:
         const Settings settings = Settings::fromText(text);
         QCOMPARE(int(settings.shortenerProtocol()), protocol);
         QCOMPARE(settings.shortenerBaseUrl(), QUrl(baseUrl));
-        QCOMPARE(settings.startupProblem(), std::nullopt);
+        QVERIFY(!settings.problems().join(u' ').contains("SHORTENER"));
     }
 
-    void anUnknownShortenerStopsTheStartUp()
+    void anUnknownShortenerIsAProblemOfItsLine()
     {
-        const Settings settings = Settings::fromText("GITHUB_TOKEN=t\nSHORTENER=bitly");
+        const Settings settings =
+            Settings::fromText("GITHUB_TOKEN=t\nGITHUB_USERNAME=o\nGITHUB_REPO_NAME=r\nSHORTENER=bitly");
         const QString expected =
-            QStringLiteral("SHORTENER in the settings is \"bitly\", which is not a link "
-                           "shortener Velmo knows; use one of classic, isgd, tinyurl or none");
-        QCOMPARE(settings.startupProblem(), expected);
+            QStringLiteral("Line 4: SHORTENER in the settings is \"bitly\", which is not a link "
+                           "shortener Velmo knows; use one of classic, isgd, tinyurl or none.");
+        QCOMPARE(settings.problems(), QStringList{expected});
         QVERIFY_THROWS_EXCEPTION(ArgumentError, (void)settings.shortenerProtocol());
-        // Neither missing keys nor a mistyped address stop it: the share that needs them says so.
-        QCOMPARE(Settings::fromText("SHORTENER_BASE_URL=nowhere").startupProblem(), std::nullopt);
     }
 
     void requiredKeys_data()
@@ -136,6 +135,39 @@ private slots:
                 QVERIFY2(error.message().contains(key), qPrintable(error.message()));
             }
         }
+    }
+
+    void problemsNameTheirLine_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("problems");
+
+        const QString complete = QStringLiteral("GITHUB_TOKEN=t\nGITHUB_USERNAME=o\nGITHUB_REPO_NAME=r\n");
+        QTest::newRow("settings that work") << complete << QStringList();
+        QTest::newRow("one key missing")
+            << "GITHUB_TOKEN=t\nGITHUB_REPO_NAME=r" << QStringList({"GITHUB_USERNAME is missing or empty."});
+        QTest::newRow("every key missing")
+            << "# nothing yet"
+            << QStringList({"GITHUB_TOKEN, GITHUB_USERNAME and GITHUB_REPO_NAME are missing or empty."});
+        QTest::newRow("token whose quote is never closed")
+            << "# mine\nGITHUB_TOKEN='abc#def\nGITHUB_USERNAME=o\nGITHUB_REPO_NAME=r"
+            << QStringList({"Line 2: the quote that opens the value of GITHUB_TOKEN is never closed."});
+        QTest::newRow("base address that is no web address")
+            << complete + "\nGITHUB_API_BASE_URL=api.github.com"
+            << QStringList(
+                   {"Line 5: GITHUB_API_BASE_URL in the settings is not a web address: api.github.com."});
+        QTest::newRow("several at once")
+            << "GITHUB_USERNAME=\"o\nSHORTENER_BASE_URL=ftp:/x"
+            << QStringList({"Line 1: the quote that opens the value of GITHUB_USERNAME is never closed.",
+                            "GITHUB_TOKEN and GITHUB_REPO_NAME are missing or empty.",
+                            "Line 2: SHORTENER_BASE_URL in the settings is not a web address: ftp:/x."});
+    }
+
+    void problemsNameTheirLine()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, problems);
+        QCOMPARE(Settings::fromText(text).problems(), problems);
     }
 
     void valuesAreTrimmed()

@@ -26,12 +26,12 @@ private slots:
 
     void cleanup() { testing::resetProcessState(); }
 
-    void registersSevenServicesAndBuildsNone()
+    void registersEightServicesAndBuildsNone()
     {
         setupLocator();
         QCOMPARE(locator().registeredNames(),
                  QStringList({"GithubService", "ShortenerService", "RandomService", "ZipService",
-                              "FileService", "ToastService", "PreferencesService"}));
+                              "FileService", "ToastService", "PreferencesService", "HistoryService"}));
         QVERIFY(locator().constructionOrder().isEmpty());
     }
 

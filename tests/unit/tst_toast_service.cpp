@@ -28,8 +28,8 @@ public:
 
 } // namespace
 
-//! The toast service: bound once to the screen's layer, it replaces the toast on screen with each
-//! new one, and refuses to show anything while unbound.
+//! The toast service: bound to the layer of each page, it shows each toast on the visible one bound
+//! last, replaces the toast on screen with each new one, and refuses to show anything while unbound.
 class TestToastService final : public QObject
 {
     Q_OBJECT
@@ -59,6 +59,34 @@ private slots:
                                  QStringLiteral("Bad credentials\n for ghp_secretToken123"));
         QCOMPARE(overlay.calls.last(),
                  QStringLiteral("error|Sharing failed: Bad credentials for [redacted]|6000"));
+    }
+
+    void showsOnTheVisibleLayerBoundLast()
+    {
+        ToastService service;
+        RecordingOverlay home;
+        auto page = std::make_unique<RecordingOverlay>();
+        service.init(&home);
+        service.init(page.get());
+
+        service.showToast(QStringLiteral("check"));
+        QCOMPARE(page->calls.size(), 2);
+        QVERIFY(home.calls.isEmpty());
+
+        // The page is hidden, the home screen shows again: its layer takes the toast.
+        page->setProperty("visible", false);
+        service.showMessage(QStringLiteral("error"), QStringLiteral("one\nline"));
+        QCOMPARE(home.calls, QStringList({"remove", "error|one line"}));
+
+        // Binding a layer again makes it the newest; a layer gone with its page is forgotten.
+        page->setProperty("visible", true);
+        service.init(&home);
+        service.showToast(QStringLiteral("check"));
+        QCOMPARE(home.calls.size(), 4);
+        page.reset();
+        home.setProperty("visible", false);
+        service.showToast(QStringLiteral("check"));
+        QCOMPARE(home.calls.size(), 6);
     }
 
     void refusesToShowWhileUnbound()

@@ -48,6 +48,17 @@ public:
         QTest::mouseClick(m_window, Qt::LeftButton, Qt::NoModifier, centreOf(name));
     }
 
+    //! Clicks the text field called `name` and types `text` over whatever it held, key by key.
+    void typeInto(const QString &name, const QString &text)
+    {
+        click(name);
+        QTest::keyClick(m_window, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(m_window, Qt::Key_Delete);
+        // QtTest types whole strings into widgets only: a window gets them key by key.
+        for (const QChar c : text)
+            QTest::keyClick(m_window, c.toLatin1());
+    }
+
     //! Sends one drag event carrying `urls` at `at` (DragEnter, DragMove, Drop or DragLeave).
     void sendDrag(QEvent::Type type, const QList<QUrl> &urls, QPoint at)
     {

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
-// Writes a PNG of every state of the home screen, drawn by the real application view, for a
-// person to look at: velmo_screenshots <folder> <platform>, where the platform ("linux", "windows",
-// "macos") picks the look and starts every file name. Besides the states, a link as long as a
-// failed shortening leaves it (row and QR overlay), a failure whose reason takes two lines, and on
-// Windows the window's resize bands tinted where they lie.
+// Writes a PNG of every state of the home screen and of the setup page, drawn by the real
+// application view, for a person to look at: velmo_screenshots <folder> <platform>, where the platform
+// ("linux", "windows", "macos") picks the look and starts every file name. Besides the states, a link
+// as long as a failed shortening leaves it (row and QR overlay), a failure whose reason takes two
+// lines, and on Windows the window's resize bands tinted where they lie.
 #include <cstdio>
 #include <optional>
 
@@ -15,6 +15,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
+#include <QtQml/qqml.h>
 
 #include "platform/dotenv.h"
 #include "platform/headless.h"
@@ -24,6 +25,7 @@
 #include "quick_support/quick_items.h"
 #include "services/locator.h"
 #include "services/toast_service.h"
+#include "ui/app/navigation.h"
 #include "ui/app/setup_locator.h"
 #include "ui/app/velmo_qml_types.h"
 
@@ -64,7 +66,10 @@ void paintResizeBands(QImage &frame, QQuickItem *root)
 int main(int argc, char **argv)
 {
     platform::selectHeadlessDisplay();
+    // The setup page names the settings file: the pictures show where it is for a person at home.
+    qputenv("XDG_CONFIG_HOME", "/home/you/.config");
     QGuiApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Velmo"));
     const QStringList args = QCoreApplication::arguments();
     const std::optional<platform::Os> os = args.size() == 3 ? osNamed(args.at(2)) : std::nullopt;
     if (!os) {
@@ -170,6 +175,48 @@ int main(int argc, char **argv)
         if (shot.bands)
             paintResizeBands(frame, window->contentItem());
         if (!frame.save(path)) {
+            std::fprintf(stderr, "could not write %s\n", qPrintable(path));
+            return 1;
+        }
+        std::printf("%s\n", qPrintable(path));
+    }
+
+    // The setup page as a new user first meets it (no settings file yet), then as it is reached
+    // later with settings that work. No button is pressed: nothing is checked or saved.
+    auto *navigation = engine.singletonInstance<Navigation *>(qmlTypeId("Velmo", 1, 0, "Navigation"));
+    struct SetupShot
+    {
+        const char *name;
+        QString settings;
+        QStringList problems;
+    };
+    const SetupShot setupShots[] = {
+        {"setup-first-start", QString(), {QStringLiteral("Settings file not found: ") + settingsFilePath()}},
+        {"setup",
+         QStringLiteral("GITHUB_TOKEN=unused\nGITHUB_USERNAME=octo-kat\nGITHUB_REPO_NAME=shared-files\n"),
+         {}},
+    };
+    for (const SetupShot &shot : setupShots) {
+        // The page reads the settings when it is made, each time it is opened.
+        navigation->open(Navigation::Page::Home);
+        QCoreApplication::processEvents();
+        dotenv().loadFromText(shot.settings);
+        navigation->setSettingsProblems(shot.problems);
+        navigation->open(Navigation::Page::Setup);
+        // The page loads in the background, a piece per frame.
+        (void)QTest::qWaitFor(
+            [&] {
+                clock.advanceBy(16);
+                window->update();
+                return findItem(window->contentItem(), QStringLiteral("saveButton")) != nullptr;
+            },
+            20000);
+        clock.advanceBy(1000);
+        QCoreApplication::processEvents();
+        const QString path =
+            folder.filePath(QStringLiteral("%1-%2.png").arg(prefix, QLatin1String(shot.name)));
+        if (!findItem(window->contentItem(), QStringLiteral("saveButton")) ||
+            !window->grabWindow().save(path)) {
             std::fprintf(stderr, "could not write %s\n", qPrintable(path));
             return 1;
         }

@@ -16,9 +16,17 @@ int main(int argc, char **argv)
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
-        "A loopback stand-in for the GitHub contents API and the link shortener.\n"
-        "Faults: --fault 'service=github&status=401' (keys: status, body, message, header, retry-after,\n"
-        "rate-limit, delay, trickle, hang, close, malformed, redirect, times), also at run time through\n"
+        "A loopback stand-in for GitHub's API (the token's user, repositories, contents, releases, release "
+        "assets on an
+"
+        "uploads origin of its own) and the link shorteners (classic, is.gd, TinyURL).
+"
+        "Faults: --fault 'service=github&status=401' (services: github, uploads, shortener; keys: status,
+"
+        "body, message, header, retry-after, rate-limit, delay, trickle, hang, close, malformed, redirect,
+"
+        "drop-reply, upload-origin, throttle, request, times), also at run time through
+"
         "POST /_stand_in/fault?service=...&... and DELETE /_stand_in/fault."));
     parser.addHelpOption();
     const QCommandLineOption portOption(QStringLiteral("port"),
@@ -29,6 +37,9 @@ int main(int argc, char **argv)
         QStringLiteral("The token the GitHub side accepts (default: the "
                        "environment variable VELMO_STAND_IN_TOKEN, or stand-in-token)."),
         QStringLiteral("token"), QStringLiteral("stand-in-token"));
+    const QCommandLineOption loginOption(QStringLiteral("login"),
+                                         QStringLiteral("The login of the account the token belongs to."),
+                                         QStringLiteral("login"), QStringLiteral("velmo-demo"));
     const QCommandLineOption ownerOption(QStringLiteral("owner"), QStringLiteral("Owner of the repository."),
                                          QStringLiteral("owner"), QStringLiteral("velmo-demo"));
     const QCommandLineOption repoOption(QStringLiteral("repo"), QStringLiteral("Name of the repository."),
@@ -39,7 +50,14 @@ int main(int argc, char **argv)
         QStringLiteral("query"));
     const QCommandLineOption recordOption(QStringLiteral("record-bodies"),
                                           QStringLiteral("Keep request bodies in the request log."));
-    parser.addOptions({portOption, tokenOption, ownerOption, repoOption, faultOption, recordOption});
+    const QCommandLineOption privateOption(QStringLiteral("private"),
+                                           QStringLiteral("Make the repository private."));
+    const QCommandLineOption readOnlyOption(QStringLiteral("read-only"),
+                                            QStringLiteral("Let the token read the repository only."));
+    const QCommandLineOption emptyOption(QStringLiteral("empty"),
+                                         QStringLiteral("Start the repository without any commit."));
+    parser.addOptions({portOption, tokenOption, loginOption, ownerOption, repoOption, faultOption,
+                       recordOption, privateOption, readOnlyOption, emptyOption});
     parser.process(app);
 
     StandInServer server;
@@ -47,7 +65,10 @@ int main(int argc, char **argv)
     const QString tokenFromEnvironment = qEnvironmentVariable("VELMO_STAND_IN_TOKEN");
     server.setToken(parser.isSet(tokenOption) || tokenFromEnvironment.isEmpty() ? parser.value(tokenOption)
                                                                                 : tokenFromEnvironment);
-    server.addRepository(parser.value(ownerOption), parser.value(repoOption));
+    server.setLogin(parser.value(loginOption));
+    server.addRepository(parser.value(ownerOption), parser.value(repoOption),
+                         StandInRepository{parser.isSet(privateOption), !parser.isSet(readOnlyOption),
+                                           parser.isSet(emptyOption)});
     server.setRecordBodies(parser.isSet(recordOption));
     for (const QString &text : parser.values(faultOption)) {
         const QUrlQuery query(text);
@@ -56,7 +77,8 @@ int main(int argc, char **argv)
         const auto fault = StandInFault::fromQuery(query, &problem);
         if (!fault || !service) {
             std::fprintf(stderr, "velmo_stand_in: bad --fault \"%s\": %s\n", qPrintable(text),
-                         problem.isEmpty() ? "service must be github or shortener" : qPrintable(problem));
+                         problem.isEmpty() ? "service must be github, uploads or shortener"
+                                           : qPrintable(problem));
             return 2;
         }
         server.setFault(*service, *fault);
@@ -70,9 +92,10 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    std::printf("port=%u github_api_base_url=%s shortener_base_url=%s\n", server.port(),
+    std::printf("port=%u github_api_base_url=%s shortener_base_url=%s uploads_origin=%s\n", server.port(),
                 server.githubApiBaseUrl().toEncoded().constData(),
-                server.shortenerBaseUrl().toEncoded().constData());
+                server.shortenerBaseUrl().toEncoded().constData(),
+                server.uploadsOrigin().toEncoded().constData());
     std::printf("Stand-in for GitHub and the link shortener on %s (loopback only).\n"
                 "Repository %s/%s; uploads are kept in memory until the stand-in stops.\n",
                 server.origin().toEncoded().constData(), qPrintable(parser.value(ownerOption)),

@@ -49,7 +49,7 @@ StandInAnswer StandInControl::answerFault(const StandInRequest &request, const Q
         return done();
     }
     if (request.method != "POST" || !service)
-        return refused(400, QStringLiteral("POST with service=github or service=shortener"));
+        return refused(400, QStringLiteral("POST with service=github, service=uploads or service=shortener"));
     QString problem;
     const auto fault = StandInFault::fromQuery(query, &problem);
     if (!fault)

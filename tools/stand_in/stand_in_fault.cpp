@@ -96,6 +96,21 @@ std::optional<StandInFault> StandInFault::fromQuery(const QUrlQuery &query, QStr
             if (!target.isValid() || target.scheme().isEmpty() || target.host().isEmpty())
                 return fail(QStringLiteral("redirect must be an absolute address"));
             fault.redirectTo = target;
+        } else if (key == u"drop-reply") {
+            fault.dropReply = readFlag(value);
+        } else if (key == u"upload-origin") {
+            const QUrl origin(value, QUrl::StrictMode);
+            if (!origin.isValid() || origin.scheme().isEmpty() || origin.host().isEmpty())
+                return fail(QStringLiteral("upload-origin must be an absolute address"));
+            fault.uploadOrigin = origin.adjusted(QUrl::RemovePath | QUrl::RemoveQuery);
+        } else if (key == u"throttle") {
+            if (!readInt(value, 1, &number))
+                return fail(QStringLiteral("throttle must be a positive number of KiB per second"));
+            fault.throttleBytesPerSecond = qint64(number) * 1024;
+        } else if (key == u"request") {
+            if (value.isEmpty())
+                return fail(QStringLiteral("request must name a method or a path"));
+            fault.requestFilter = value.toUtf8();
         } else if (key == u"times") {
             if (!readInt(value, 1, &number))
                 return fail(QStringLiteral("times must be a positive number"));
@@ -105,6 +120,11 @@ std::optional<StandInFault> StandInFault::fromQuery(const QUrlQuery &query, QStr
         }
     }
     return fault;
+}
+
+bool StandInFault::appliesTo(const StandInRequest &request) const
+{
+    return requestFilter.isEmpty() || (request.method + ' ' + request.path).contains(requestFilter);
 }
 
 std::optional<StandInAnswer> StandInFault::answerInstead(const StandInRequest &request,

@@ -48,14 +48,27 @@ public:
     Malformed malformed = Malformed::None;
     //! Answer 307 with a Location on this origin plus the request's own path and query.
     QUrl redirectTo;
+    //! Do what the request asks (commit the file, store the asset), then drop the connection
+    //! instead of answering.
+    bool dropReply = false;
+    //! GitHub: the releases' upload addresses point at this origin instead of the stand-in's own.
+    QUrl uploadOrigin;
+    //! Uploads: take the request's body at this many bytes per second at most.
+    qint64 throttleBytesPerSecond = 0;
+    //! Play the fault only for requests whose method, a space and path contain this text.
+    QByteArray requestFilter;
     //! Play the fault for this many requests, then behave again; unlimited when absent.
     std::optional<int> times;
 
     //! Reads a fault from query items: status, body, message, header ("Name: value", repeatable),
-    //! retry-after, rate-limit, delay (ms), trickle (ms a byte), hang, close, malformed (not-json, json-list,
-    //! content-wrong-type, missing-download-url, no-result), redirect, times. Unknown keys and bad
-    //! values give an error text in `error`.
+    //! retry-after, rate-limit, delay (ms), trickle (ms a byte), hang, close, malformed (not-json,
+    //! json-list, content-wrong-type, missing-download-url, no-result), redirect, drop-reply,
+    //! upload-origin, throttle (KiB per second), request, times. Unknown keys and bad values give
+    //! an error text in `error`.
     [[nodiscard]] static std::optional<StandInFault> fromQuery(const QUrlQuery &query, QString *error);
+
+    //! Whether the fault is played for `request` (see requestFilter).
+    [[nodiscard]] bool appliesTo(const StandInRequest &request) const;
 
     //! A service's error object for a status and a message.
     using ErrorMaker = std::function<StandInAnswer(int status, const QString &message)>;

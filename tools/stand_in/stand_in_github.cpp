@@ -5,8 +5,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QUrlQuery>
 
 #include "stand_in_path.h"
+#include "stand_in_releases.h"
 
 namespace {
 
@@ -22,9 +24,14 @@ QByteArray gitBlobSha(const QByteArray &bytes)
 
 } // namespace
 
-StandInGitHub::StandInGitHub()
+StandInGitHub::StandInGitHub() : m_releases(std::make_unique<StandInReleases>(*this))
 {
+    m_api.add("GET", "/user", this, &StandInGitHub::getUser);
+    m_api.add("GET", "/repos/{}/{}", this, &StandInGitHub::getRepository);
     m_api.add("PUT", "/repos/{}/{}/contents/{...}", this, &StandInGitHub::putContents);
+    m_api.add("GET", "/repos/{}/{}/contents/{...}", this, &StandInGitHub::getContents);
+    m_api.add("DELETE", "/repos/{}/{}/contents/{...}", this, &StandInGitHub::deleteContents);
+    m_releases->addRoutes(m_api, m_uploads, m_links);
     m_links.add("GET", "/raw/{}/{}/main/{...}", this, &StandInGitHub::download);
     // Like GitHub's file host, which answers any other address with plain text.
     m_links.add("GET", "/raw/{...}",
@@ -33,11 +40,104 @@ StandInGitHub::StandInGitHub()
                 });
 }
 
-void StandInGitHub::addRepository(const QString &owner, const QString &name)
+StandInGitHub::~StandInGitHub() = default;
+
+void StandInGitHub::setUploadsOrigin(const QUrl &origin)
+{
+    m_releases->setUploadsOrigin(origin);
+}
+
+void StandInGitHub::setAssetLimit(qint64 bytes)
+{
+    m_releases->setAssetLimit(bytes);
+}
+
+std::optional<QByteArray> StandInGitHub::storedAsset(const QString &owner, const QString &repo,
+                                                     const QString &name) const
+{
+    return m_releases->storedAsset(owner, repo, name);
+}
+
+QStringList StandInGitHub::storedAssets() const
+{
+    return m_releases->storedAssets();
+}
+
+QStringList StandInGitHub::releases() const
+{
+    return m_releases->releases();
+}
+
+void StandInGitHub::addRepository(const QString &owner, const QString &name, const StandInRepository &looks)
 {
     const QString key = repositoryKey(owner, name);
-    if (!m_repositories.contains(key))
-        m_repositories << key;
+    const qint64 id =
+        m_repositories.contains(key) ? m_repositories.value(key).id : 1000 + m_repositories.size();
+    m_repositories.insert(key, Repository{owner, name, looks, id});
+}
+
+StandInGitHub::Repository *StandInGitHub::repositoryOf(const QByteArrayList &captures)
+{
+    const auto it = m_repositories.find(
+        repositoryKey(QUrl::fromPercentEncoding(captures.at(0)), QUrl::fromPercentEncoding(captures.at(1))));
+    return it == m_repositories.end() ? nullptr : &*it;
+}
+
+const StandInGitHub::Repository *StandInGitHub::repositoryOf(const QString &owner, const QString &repo) const
+{
+    const auto it = m_repositories.constFind(repositoryKey(owner, repo));
+    return it == m_repositories.constEnd() ? nullptr : &*it;
+}
+
+std::variant<StandInGitHub::Repository *, StandInAnswer>
+StandInGitHub::repositoryFor(const StandInRequest &request, const QByteArrayList &captures, Access access)
+{
+    if (auto refused = refusal(request))
+        return *refused;
+    Repository *repository = repositoryOf(captures);
+    if (!repository)
+        return error(404, QStringLiteral("Not Found"));
+    if (access == Access::Write && !repository->looks.canPush)
+        return error(403, QStringLiteral("Resource not accessible by personal access token"));
+    return repository;
+}
+
+StandInAnswer StandInGitHub::getUser(const StandInRequest &request, const QByteArrayList &,
+                                     const std::optional<StandInFault> &)
+{
+    if (auto refused = refusal(request))
+        return *refused;
+    return StandInAnswer::json(200, QJsonObject{{"login", m_login},
+                                                {"id", 1},
+                                                {"type", "User"},
+                                                {"html_url", m_origin.toString() + u'/' + m_login}});
+}
+
+StandInAnswer StandInGitHub::getRepository(const StandInRequest &request, const QByteArrayList &captures,
+                                           const std::optional<StandInFault> &)
+{
+    const auto found = repositoryFor(request, captures, Access::Read);
+    if (const auto *refused = std::get_if<StandInAnswer>(&found))
+        return *refused;
+    const Repository *repository = std::get<Repository *>(found);
+    const bool push = repository->looks.canPush;
+    const QString fullName = repository->owner + u'/' + repository->name;
+    return StandInAnswer::json(
+        200, QJsonObject{
+                 {"id", repository->id},
+                 {"name", repository->name},
+                 {"full_name", fullName},
+                 {"owner", QJsonObject{{"login", repository->owner}, {"type", "User"}}},
+                 {"private", repository->looks.isPrivate},
+                 {"visibility", repository->looks.isPrivate ? "private" : "public"},
+                 {"html_url", m_origin.toString() + u'/' + fullName},
+                 {"url", apiUrlOf(repository->owner, repository->name)},
+                 {"default_branch", "main"},
+                 {"size", repository->looks.empty ? 0 : 1},
+                 {"permissions",
+                  QJsonObject{
+                      {"admin", push}, {"maintain", push}, {"push", push}, {"triage", push}, {"pull", true}}},
+             });
 }
 
 std::optional<QByteArray> StandInGitHub::storedFile(const QString &owner, const QString &repo,
@@ -51,7 +151,7 @@ std::optional<QByteArray> StandInGitHub::storedFile(const QString &owner, const 
 
 bool StandInGitHub::isApiRequest(const StandInRequest &request) const
 {
-    return request.path.startsWith("/repos/");
+    return request.path.startsWith("/repos/") || request.path == "/user";
 }
 
 StandInAnswer StandInGitHub::answerApi(const StandInRequest &request,
@@ -64,6 +164,16 @@ StandInAnswer StandInGitHub::answerApi(const StandInRequest &request,
     return m_api.answer(request, fault).value_or(error(404, QStringLiteral("Not Found")));
 }
 
+StandInAnswer StandInGitHub::answerUpload(const StandInRequest &request,
+                                          const std::optional<StandInFault> &fault)
+{
+    if (fault) {
+        if (auto instead = fault->answerInstead(request, &StandInGitHub::error))
+            return *instead;
+    }
+    return m_uploads.answer(request, fault).value_or(error(404, QStringLiteral("Not Found")));
+}
+
 std::optional<StandInAnswer> StandInGitHub::answerLink(const StandInRequest &request) const
 {
     return m_links.answer(request);
@@ -72,6 +182,13 @@ std::optional<StandInAnswer> StandInGitHub::answerLink(const StandInRequest &req
 StandInAnswer StandInGitHub::error(int status, const QString &message)
 {
     return StandInAnswer::json(status, QJsonObject{{"message", message}, {"documentation_url", kDocs}});
+}
+
+StandInAnswer StandInGitHub::validationFailed(const QJsonObject &error)
+{
+    return StandInAnswer::json(422, QJsonObject{{"message", "Validation Failed"},
+                                                {"errors", QJsonArray{error}},
+                                                {"documentation_url", kDocs}});
 }
 
 std::optional<StandInAnswer> StandInGitHub::refusal(const StandInRequest &request) const
@@ -94,12 +211,12 @@ std::optional<StandInAnswer> StandInGitHub::refusal(const StandInRequest &reques
 StandInAnswer StandInGitHub::putContents(const StandInRequest &request, const QByteArrayList &captures,
                                          const std::optional<StandInFault> &fault)
 {
-    if (auto refused = refusal(request))
+    const auto found = repositoryFor(request, captures, Access::Write);
+    if (const auto *refused = std::get_if<StandInAnswer>(&found))
         return *refused;
+    Repository *repository = std::get<Repository *>(found);
     const QString owner = QUrl::fromPercentEncoding(captures.at(0));
     const QString repo = QUrl::fromPercentEncoding(captures.at(1));
-    if (!m_repositories.contains(repositoryKey(owner, repo)))
-        return error(404, QStringLiteral("Not Found"));
     const QStringList segments = StandInPath::decode(captures.at(2));
     if (segments.contains(QString()))
         return error(404, QStringLiteral("Not Found"));
@@ -131,12 +248,16 @@ StandInAnswer StandInGitHub::putContents(const StandInRequest &request, const QB
     } else {
         m_storedOrder << key;
     }
-    const QByteArray sha = gitBlobSha(*decoded);
-    m_files.insert(key, StoredFile{*decoded, sha});
+    StoredFile file{*decoded, gitBlobSha(*decoded), {}};
+    if (repository->looks.isPrivate)
+        file.downloadToken = gitBlobSha(key.toUtf8() + file.sha).left(29).toUpper();
+    m_files.insert(key, file);
+    // The first commit makes the repository able to hold releases.
+    repository->looks.empty = false;
 
-    QJsonObject content = contentOf(owner, repo, segments, sha, decoded.decoded.size());
+    QJsonObject content = contentOf(owner, repo, segments, file);
     const QJsonObject commit =
-        commitOf(owner, repo, gitBlobSha(key.toUtf8() + sha), input.value(u"message").toString());
+        commitOf(owner, repo, gitBlobSha(key.toUtf8() + file.sha), input.value(u"message").toString());
 
     if (fault && fault->status)
         status = *fault->status;
@@ -148,7 +269,7 @@ StandInAnswer StandInGitHub::putContents(const StandInRequest &request, const QB
         return StandInAnswer::json(status, QJsonArray{QJsonObject{{"content", content}}});
     case StandInFault::Malformed::ContentWrongType:
         return StandInAnswer::json(
-            status, QJsonObject{{"content", downloadUrlOf(owner, repo, path)}, {"commit", commit}});
+            status, QJsonObject{{"content", content.value(u"download_url")}, {"commit", commit}});
     case StandInFault::Malformed::MissingDownloadUrl:
         content.remove(u"download_url");
         break;
@@ -159,36 +280,96 @@ StandInAnswer StandInGitHub::putContents(const StandInRequest &request, const QB
     return StandInAnswer::json(status, QJsonObject{{"content", content}, {"commit", commit}});
 }
 
-StandInAnswer StandInGitHub::download(const StandInRequest &, const QByteArrayList &captures,
+StandInAnswer StandInGitHub::getContents(const StandInRequest &request, const QByteArrayList &captures,
+                                         const std::optional<StandInFault> &)
+{
+    const auto found = repositoryFor(request, captures, Access::Read);
+    if (const auto *refused = std::get_if<StandInAnswer>(&found))
+        return *refused;
+    const QStringList segments = StandInPath::decode(captures.at(2));
+    const QString key =
+        repositoryKey(QUrl::fromPercentEncoding(captures.at(0)), QUrl::fromPercentEncoding(captures.at(1))) +
+        u'/' + segments.join(u'/');
+    const auto it = m_files.constFind(key);
+    if (it == m_files.constEnd())
+        return error(404, QStringLiteral("Not Found"));
+    QJsonObject file = contentOf(QUrl::fromPercentEncoding(captures.at(0)),
+                                 QUrl::fromPercentEncoding(captures.at(1)), segments, *it);
+    // As GitHub: the content itself only for files up to 1 MB.
+    const bool small = it->bytes.size() <= 1024 * 1024;
+    file.insert("content", small ? QString::fromLatin1(it->bytes.toBase64()) : QString());
+    file.insert("encoding", small ? "base64" : "none");
+    return StandInAnswer::json(200, file);
+}
+
+StandInAnswer StandInGitHub::deleteContents(const StandInRequest &request, const QByteArrayList &captures,
+                                            const std::optional<StandInFault> &)
+{
+    const auto found = repositoryFor(request, captures, Access::Write);
+    if (const auto *refused = std::get_if<StandInAnswer>(&found))
+        return *refused;
+    const QString owner = QUrl::fromPercentEncoding(captures.at(0));
+    const QString repo = QUrl::fromPercentEncoding(captures.at(1));
+    const QString path = StandInPath::decode(captures.at(2)).join(u'/');
+
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(request.body, &parseError);
+    if (parseError.error != QJsonParseError::NoError || !document.isObject())
+        return error(400, QStringLiteral("Problems parsing JSON"));
+    const QJsonObject input = document.object();
+    if (!input.value(u"message").isString())
+        return error(422, QStringLiteral("Invalid request.\n\n\"message\" wasn't supplied."));
+    if (!input.value(u"sha").isString())
+        return error(422, QStringLiteral("Invalid request.\n\n\"sha\" wasn't supplied."));
+
+    const QString key = repositoryKey(owner, repo) + u'/' + path;
+    const auto it = m_files.constFind(key);
+    if (it == m_files.constEnd())
+        return error(404, QStringLiteral("Not Found"));
+    // As GitHub: only the version the caller names is deleted, never one committed since.
+    if (input.value(u"sha").toString().toLatin1() != it->sha)
+        return error(409, QStringLiteral("%1 does not match %2").arg(path, input.value(u"sha").toString()));
+    const QByteArray commitSha = gitBlobSha("delete " + key.toUtf8() + it->sha);
+    m_files.erase(it);
+    m_storedOrder.removeOne(key);
+    return StandInAnswer::json(
+        200, QJsonObject{{"content", QJsonValue::Null},
+                         {"commit", commitOf(owner, repo, commitSha, input.value(u"message").toString())}});
+}
+
+StandInAnswer StandInGitHub::download(const StandInRequest &request, const QByteArrayList &captures,
                                       const std::optional<StandInFault> &) const
 {
     const QString owner = QUrl::fromPercentEncoding(captures.at(0));
     const QString repo = QUrl::fromPercentEncoding(captures.at(1));
     const QString path = StandInPath::decode(captures.at(2)).join(u'/');
     const auto it = m_files.constFind(repositoryKey(owner, repo) + u'/' + path);
-    if (it == m_files.constEnd())
+    // A private repository's file answers only to the token its download address carries.
+    const QByteArray token = QUrlQuery(QString::fromLatin1(request.query)).queryItemValue("token").toLatin1();
+    if (it == m_files.constEnd() || token != it->downloadToken)
         return StandInAnswer{404, "404: Not Found", "text/plain; charset=utf-8"};
     return StandInAnswer{200, it->bytes, "application/octet-stream"};
 }
 
 QJsonObject StandInGitHub::contentOf(const QString &owner, const QString &repo, const QStringList &segments,
-                                     const QByteArray &sha, qint64 size) const
+                                     const StoredFile &file) const
 {
     const QString path = segments.join(u'/');
     const QString encodedPath = QString::fromLatin1(StandInPath::encode(segments));
     const QString apiUrl = apiUrlOf(owner, repo) + QStringLiteral("/contents/") + encodedPath;
     const QString htmlUrl =
         m_origin.toString() + QStringLiteral("/%1/%2/blob/main/").arg(owner, repo) + encodedPath;
-    const QString gitUrl = apiUrlOf(owner, repo) + QStringLiteral("/git/blobs/") + QString::fromLatin1(sha);
+    const QString gitUrl =
+        apiUrlOf(owner, repo) + QStringLiteral("/git/blobs/") + QString::fromLatin1(file.sha);
     return QJsonObject{
         {"name", segments.last()},
         {"path", path},
-        {"sha", QString::fromLatin1(sha)},
-        {"size", size},
+        {"sha", QString::fromLatin1(file.sha)},
+        {"size", file.bytes.size()},
         {"url", apiUrl + QStringLiteral("?ref=main")},
         {"html_url", htmlUrl},
         {"git_url", gitUrl},
-        {"download_url", downloadUrlOf(owner, repo, path)},
+        {"download_url", downloadUrlOf(owner, repo, path, file.downloadToken)},
         {"type", "file"},
         {"_links",
          QJsonObject{{"self", apiUrl + QStringLiteral("?ref=main")}, {"git", gitUrl}, {"html", htmlUrl}}},
@@ -216,11 +397,15 @@ QString StandInGitHub::apiUrlOf(const QString &owner, const QString &repo) const
     return m_origin.toString() + QStringLiteral("/repos/%1/%2").arg(owner, repo);
 }
 
-QString StandInGitHub::downloadUrlOf(const QString &owner, const QString &repo, const QString &path) const
+QString StandInGitHub::downloadUrlOf(const QString &owner, const QString &repo, const QString &path,
+                                     const QByteArray &token) const
 {
-    return m_origin.toString() + QStringLiteral("/raw/") +
-           QString::fromLatin1(StandInPath::encode({owner, repo, QStringLiteral("main")})) + u'/' +
-           QString::fromLatin1(StandInPath::encode(path.split(u'/')));
+    QString url = m_origin.toString() + QStringLiteral("/raw/") +
+                  QString::fromLatin1(StandInPath::encode({owner, repo, QStringLiteral("main")})) + u'/' +
+                  QString::fromLatin1(StandInPath::encode(path.split(u'/')));
+    if (!token.isEmpty())
+        url += QStringLiteral("?token=") + QString::fromLatin1(token);
+    return url;
 }
 
 QString StandInGitHub::repositoryKey(const QString &owner, const QString &repo)

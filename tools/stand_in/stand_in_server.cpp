@@ -6,6 +6,7 @@
 #include "stand_in_control.h"
 #include "stand_in_github.h"
 #include "stand_in_http_server.h"
+#include "stand_in_relay.h"
 #include "stand_in_shortener.h"
 
 StandInServer::StandInServer(QObject *parent)
@@ -24,6 +25,8 @@ std::optional<StandInServer::Service> StandInServer::serviceNamed(const QString 
 {
     if (name == u"github")
         return Service::GitHub;
+    if (name == u"uploads")
+        return Service::Uploads;
     if (name == u"shortener")
         return Service::Shortener;
     return std::nullopt;
@@ -35,7 +38,21 @@ bool StandInServer::start(quint16 port)
     if (!listening)
         return false;
     m_port = *listening;
+    const std::optional<quint16> inner = m_http->listenOn(0);
+    if (!inner)
+        return false;
+    m_innerUploadsPort = *inner;
+    // The uploads origin's bytes pass a relay, which can take them slowly when a test asks.
+    m_uploadsRelay = std::make_unique<StandInRelay>(m_innerUploadsPort, [this] {
+        const auto it = m_faults.constFind(Service::Uploads);
+        return it == m_faults.constEnd() ? qint64(0) : it->throttleBytesPerSecond;
+    });
+    const std::optional<quint16> uploads = m_uploadsRelay->listen(0);
+    if (!uploads)
+        return false;
+    m_uploadsPort = *uploads;
     m_github->setOrigin(origin());
+    m_github->setUploadsOrigin(uploadsOrigin());
     m_shortener->setOrigin(origin());
     return true;
 }
@@ -43,6 +60,16 @@ bool StandInServer::start(quint16 port)
 QUrl StandInServer::origin() const
 {
     return StandInHttpServer::originOf(m_port);
+}
+
+QUrl StandInServer::uploadsOrigin() const
+{
+    return StandInHttpServer::originOf(m_uploadsPort);
+}
+
+void StandInServer::setAssetLimit(qint64 bytes)
+{
+    m_github->setAssetLimit(bytes);
 }
 
 QUrl StandInServer::shortenerBaseUrl() const
@@ -55,14 +82,19 @@ void StandInServer::setToken(const QString &token)
     m_github->setToken(token);
 }
 
+void StandInServer::setLogin(const QString &login)
+{
+    m_github->setLogin(login);
+}
+
 const QString &StandInServer::token() const
 {
     return m_github->token();
 }
 
-void StandInServer::addRepository(const QString &owner, const QString &name)
+void StandInServer::addRepository(const QString &owner, const QString &name, const StandInRepository &looks)
 {
-    m_github->addRepository(owner, name);
+    m_github->addRepository(owner, name, looks);
 }
 
 void StandInServer::setFault(Service service, const StandInFault &fault)
@@ -101,8 +133,26 @@ QStringList StandInServer::storedPaths() const
     return m_github->storedPaths();
 }
 
+std::optional<QByteArray> StandInServer::storedAsset(const QString &owner, const QString &repo,
+                                                     const QString &name) const
+{
+    return m_github->storedAsset(owner, repo, name);
+}
+
+QStringList StandInServer::storedAssets() const
+{
+    return m_github->storedAssets();
+}
+
+QStringList StandInServer::releases() const
+{
+    return m_github->releases();
+}
+
 std::optional<StandInServer::Service> StandInServer::serviceOf(const Request &request) const
 {
+    if (request.localPort != 0 && request.localPort == m_innerUploadsPort)
+        return Service::Uploads;
     if (m_github->isApiRequest(request))
         return Service::GitHub;
     if (m_shortener->isApiRequest(request))
@@ -110,10 +160,10 @@ std::optional<StandInServer::Service> StandInServer::serviceOf(const Request &re
     return std::nullopt;
 }
 
-std::optional<StandInFault> StandInServer::takeFault(Service service)
+std::optional<StandInFault> StandInServer::takeFault(Service service, const Request &request)
 {
     const auto it = m_faults.find(service);
-    if (it == m_faults.end())
+    if (it == m_faults.end() || !it->appliesTo(request))
         return std::nullopt;
     StandInFault fault = *it;
     if (it->times && --*it->times <= 0)
@@ -124,9 +174,10 @@ std::optional<StandInFault> StandInServer::takeFault(Service service)
 bool StandInServer::dropsOnArrival(const Request &request)
 {
     const auto service = serviceOf(request);
-    if (!service || !m_faults.contains(*service) || !m_faults.value(*service).closeConnection)
+    if (!service || !m_faults.contains(*service) || !m_faults.value(*service).closeConnection ||
+        !m_faults.value(*service).appliesTo(request))
         return false;
-    (void)takeFault(*service);
+    (void)takeFault(*service, request);
     Request dropped = request;
     dropped.bodySize = -1;
     ++m_droppedConnections;
@@ -150,15 +201,21 @@ StandInAnswer StandInServer::answer(const Request &request)
         return StandInGitHub::error(404, QStringLiteral("Not Found"));
     }
 
-    const std::optional<StandInFault> fault = takeFault(*service);
+    const std::optional<StandInFault> fault = takeFault(*service, request);
     if (fault && fault->hang)
         return StandInAnswer::hang();
     if (fault && fault->closeConnection) {
         ++m_droppedConnections;
         return StandInAnswer::drop();
     }
-    StandInAnswer answer = *service == Service::GitHub ? m_github->answerApi(request, fault)
-                                                       : m_shortener->answerApi(request, fault);
+    StandInAnswer answer = *service == Service::GitHub    ? m_github->answerApi(request, fault)
+                           : *service == Service::Uploads ? m_github->answerUpload(request, fault)
+                                                          : m_shortener->answerApi(request, fault);
+    // What was asked is done; the answer is lost on the way.
+    if (fault && fault->dropReply) {
+        ++m_droppedConnections;
+        return StandInAnswer::drop();
+    }
     if (fault) {
         answer.headers += fault->headers;
         answer.delayMs = fault->delayMs;

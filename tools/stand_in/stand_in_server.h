@@ -14,15 +14,18 @@
 
 #include "stand_in_answer.h"
 #include "stand_in_fault.h"
+#include "stand_in_repository.h"
 #include "stand_in_request.h"
 
 class StandInControl;
 class StandInGitHub;
 class StandInHttpServer;
+class StandInRelay;
 class StandInShortener;
 
-//! A loopback HTTP server that speaks the part of the GitHub contents API and of the link
-//! shortener's API that Velmo uses, with switches for faults, for tests, benchmarks and the demo.
+//! A loopback HTTP server that speaks the part of GitHub's API (repositories, contents, releases,
+//! release assets on an uploads origin of its own) and of the link shortener's API that Velmo
+//! uses, with switches for faults, for tests, benchmarks and the demo.
 class StandInServer final : public QObject
 {
     Q_OBJECT
@@ -31,7 +34,10 @@ class StandInServer final : public QObject
 public:
     enum class Service
     {
+        //! GitHub's API: repositories, contents, releases.
         GitHub,
+        //! GitHub's uploads origin, where release assets go.
+        Uploads,
         Shortener
     };
     using Request = StandInRequest;
@@ -39,7 +45,7 @@ public:
     explicit StandInServer(QObject *parent = nullptr);
     ~StandInServer() override;
 
-    //! "github" or "shortener", as the control endpoint and the program's options spell them.
+    //! "github", "uploads" or "shortener", as the control endpoint and the program's options spell them.
     [[nodiscard]] static std::optional<Service> serviceNamed(const QString &name);
 
     //! Listens on 127.0.0.1 at `port` (0: chosen by the system). False when that fails.
@@ -51,12 +57,20 @@ public:
     [[nodiscard]] QUrl githubApiBaseUrl() const { return origin(); }
     //! What SHORTENER_BASE_URL points at, ending with a slash.
     [[nodiscard]] QUrl shortenerBaseUrl() const;
+    //! Where release assets are uploaded: "http://127.0.0.1:PORT" on a port of its own.
+    [[nodiscard]] QUrl uploadsOrigin() const;
 
     //! The token the GitHub side accepts ("token T" or "Bearer T").
     void setToken(const QString &token);
+    //! The login of the account the token belongs to, as GET /user tells it ("velmo-demo").
+    void setLogin(const QString &login);
     [[nodiscard]] const QString &token() const;
-    //! Makes a repository exist; owner names compare without regard to case, as on GitHub.
-    void addRepository(const QString &owner, const QString &name);
+    //! Makes a repository exist, or changes how it looks; names compare without regard to case,
+    //! as on GitHub.
+    void addRepository(const QString &owner, const QString &name, const StandInRepository &looks = {});
+
+    //! The largest release asset taken: GitHub's 2 GiB unless a test lowers it.
+    void setAssetLimit(qint64 bytes);
 
     void setFault(Service service, const StandInFault &fault);
     void clearFault(Service service);
@@ -76,6 +90,13 @@ public:
                                                        const QString &path) const;
     //! "owner/repo/path" of every stored file, in the order they were created.
     [[nodiscard]] QStringList storedPaths() const;
+    //! The bytes of the release asset `name` of a repository.
+    [[nodiscard]] std::optional<QByteArray> storedAsset(const QString &owner, const QString &repo,
+                                                        const QString &name) const;
+    //! "owner/repo/tag/name" of every release asset, in the order they were uploaded.
+    [[nodiscard]] QStringList storedAssets() const;
+    //! "owner/repo/tag" of every release, in the order they were created.
+    [[nodiscard]] QStringList releases() const;
 
 signals:
     //! A request has been read whole (or its connection dropped by the close fault).
@@ -83,13 +104,16 @@ signals:
 
 private:
     [[nodiscard]] std::optional<Service> serviceOf(const Request &request) const;
-    //! The active fault of `service`, counting one use of it.
-    [[nodiscard]] std::optional<StandInFault> takeFault(Service service);
+    //! The active fault of `service` when it applies to `request`, counting one use of it.
+    [[nodiscard]] std::optional<StandInFault> takeFault(Service service, const Request &request);
     [[nodiscard]] bool dropsOnArrival(const Request &request);
     [[nodiscard]] StandInAnswer answer(const Request &request);
     void record(Request request);
 
     quint16 m_port = 0;
+    //! Where the relay in front of the uploads origin hands its connections on.
+    quint16 m_innerUploadsPort = 0;
+    quint16 m_uploadsPort = 0;
     QMap<Service, StandInFault> m_faults;
     QList<Request> m_requests;
     bool m_recordBodies = true;
@@ -97,6 +121,7 @@ private:
     std::unique_ptr<StandInGitHub> m_github;
     std::unique_ptr<StandInShortener> m_shortener;
     std::unique_ptr<StandInControl> m_control;
-    //! Last, so its connections close before the services they would reach.
+    //! Last, so their connections close before the services they would reach.
     std::unique_ptr<StandInHttpServer> m_http;
+    std::unique_ptr<StandInRelay> m_uploadsRelay;
 };

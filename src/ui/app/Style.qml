@@ -11,6 +11,8 @@ QtObject {
     readonly property color cardBorder: "#0dffffff"
     // Text and glyphs on a card.
     readonly property color cardContent: "#ccffffff"
+    // Why something failed, on the gradient: a light red that stays readable on the purple.
+    readonly property color problemText: "#ffcdd2"
     // The notice under the rows: white at 20 %.
     readonly property color noticeWhite: "#33ffffff"
     // The blue that tints the window while files are dragged over it, and the same blue faded out,

@@ -6,6 +6,7 @@
 #include "platform/dotenv.h"
 #include "services/file_service.h"
 #include "services/github_service.h"
+#include "services/history_service.h"
 #include "services/locator.h"
 #include "services/logger.h"
 #include "services/preferences_service.h"
@@ -28,7 +29,7 @@ template <typename T, typename Make> void registerService(const char *name, Make
 }
 
 //! The settings, parsed from the loaded `.env` when the first service that needs them is made, and
-//! only then: the registry is filled before anything may read them.
+//! only then: the registry is filled before anything may read them. Parsed again after a reload.
 class SettingsOnFirstUse final
 {
 public:
@@ -39,9 +40,18 @@ public:
         return *m_settings;
     }
 
+    void forget() { m_settings.reset(); }
+
 private:
     std::optional<Settings> m_settings;
 };
+
+//! The settings of the registry set up last, for applyReloadedSettings().
+std::weak_ptr<SettingsOnFirstUse> &currentSettings()
+{
+    static std::weak_ptr<SettingsOnFirstUse> settings;
+    return settings;
+}
 
 } // namespace
 
@@ -51,6 +61,7 @@ void setupLocator()
     stopwatch.start();
 
     auto settings = std::make_shared<SettingsOnFirstUse>();
+    currentSettings() = settings;
     registerService<GithubService>("GithubService",
                                    [settings] { return std::make_unique<GithubService>(settings->get()); });
     registerService<ShortenerService>("ShortenerService",
@@ -60,11 +71,21 @@ void setupLocator()
     registerService<FileService>("FileService");
     registerService<ToastService>("ToastService");
     registerService<PreferencesService>("PreferencesService");
+    registerService<HistoryService>("HistoryService");
 
     // The logger's first use creates it; its creation belongs to the time reported.
     Logger &log = logger();
     const std::chrono::microseconds elapsed(stopwatch.nsecsElapsed() / 1000);
     log.debug(QStringLiteral("Locator setup in ") + formatElapsed(elapsed));
+}
+
+void applyReloadedSettings()
+{
+    if (const auto settings = currentSettings().lock())
+        settings->forget();
+    // The shortener first: the GitHub service made next asks for the new one.
+    locator().renew<ShortenerService>();
+    locator().renew<GithubService>();
 }
 
 QString formatElapsed(std::chrono::microseconds elapsed)

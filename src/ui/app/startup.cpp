@@ -4,20 +4,24 @@
 #include <cstdio>
 #include <optional>
 
+#include <QDir>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQuickWindow>
 #include <QScreen>
 #include <QUrl>
+#include <QtQml/qqml.h>
 
 #include "platform/dotenv.h"
 #include "platform/errors.h"
 #include "platform/headless.h"
 #include "platform/os.h"
+#include "providers/file_notifier.h"
 #include "providers/guarded_run.h"
 #include "services/locator.h"
 #include "services/logger.h"
 #include "services/settings.h"
+#include "ui/app/navigation.h"
 #include "ui/app/setup_locator.h"
 #include "ui/app/theme.h"
 #include "ui/app/velmo_application.h"
@@ -40,18 +44,27 @@ void selectTestModeFromEnvironment()
         platform::selectHeadlessDisplay();
 }
 
-void loadSettings()
+QStringList loadSettings()
 {
     QCoreApplication::setApplicationName(QStringLiteral("Velmo"));
     QCoreApplication::setOrganizationName(QString());
-    dotenv().load(settingsFilePath());
+    const QString path = settingsFilePath();
+    try {
+        dotenv().load(path);
+    } catch (const VelmoError &error) {
+        // The program runs on empty settings all the same; the setup page makes the file.
+        dotenv().loadFromText(QString());
+        return {error.message()};
+    }
     if (const auto token = dotenv().value(QStringLiteral("GITHUB_TOKEN")))
         Logger::addSecret(*token);
-    if (const std::optional<QString> problem = Settings::fromDotEnv(dotenv()).startupProblem())
-        throw ArgumentError(*problem + QStringLiteral(" (in %1)").arg(settingsFilePath()));
+    QStringList problems;
+    for (const QString &problem : Settings::fromDotEnv(dotenv()).problems())
+        problems << path + QStringLiteral(": ") + problem;
+    return problems;
 }
 
-VelmoView startView()
+VelmoView startView(const QStringList &settingsProblems)
 {
     const QUrl mainUrl(QStringLiteral("qrc:/Velmo/Main.qml"));
 
@@ -62,6 +75,11 @@ VelmoView startView()
     std::optional<QQmlComponent> prefetch;
     try {
         registerVelmoQmlTypes();
+        if (!settingsProblems.isEmpty()) {
+            const int navigationType = qmlTypeId("Velmo", 1, 0, "Navigation");
+            view.engine->singletonInstance<Navigation *>(navigationType)
+                ->setSettingsProblems(settingsProblems);
+        }
         prefetch.emplace(view.engine.get());
         prefetch->loadUrl(mainUrl, QQmlComponent::Asynchronous);
     } catch (...) {
@@ -85,10 +103,37 @@ VelmoView startView()
     return view;
 }
 
-VelmoView startVelmo()
+VelmoView startVelmo(const QStringList &files)
 {
-    loadSettings();
-    return startView();
+    const QStringList problems = loadSettings();
+    VelmoView view = startView(problems);
+    shareAtStart(view, files);
+    return view;
+}
+
+void shareAtStart(const VelmoView &view, const QStringList &files)
+{
+    if (files.isEmpty())
+        return;
+    QList<QUrl> urls;
+    for (const QString &file : files)
+        urls << QUrl::fromUserInput(file, QDir::currentPath(), QUrl::AssumeLocalFile);
+    QQmlEngine *engine = view.engine.get();
+    auto *navigation = engine->singletonInstance<Navigation *>(qmlTypeId("Velmo", 1, 0, "Navigation"));
+    auto *notifier = engine->singletonInstance<FileNotifier *>(qmlTypeId("Velmo", 1, 0, "FileNotifier"));
+    if (navigation->page() == Navigation::Page::Home) {
+        notifier->getLinkFromDroppedFiles(urls);
+        return;
+    }
+    // The files wait for settings that can work: the home screen shows once they are saved.
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = QObject::connect(navigation, &Navigation::pageChanged, notifier,
+                                   [navigation, notifier, urls, connection] {
+                                       if (navigation->page() != Navigation::Page::Home)
+                                           return;
+                                       QObject::disconnect(*connection);
+                                       notifier->getLinkFromDroppedFiles(urls);
+                                   });
 }
 
 void setUpWindowAfterFirstFrame(QQuickWindow *window)
@@ -123,21 +168,25 @@ void reportStartupError(const std::exception &error)
 int runVelmo(int argc, char **argv, const std::function<void(QQuickWindow *)> &beforeEventLoop)
 {
     selectTestModeFromEnvironment();
-    // The settings come first, so that their absence is reported even where no window could open.
-    try {
-        loadSettings();
-    } catch (const std::exception &error) {
-        reportStartupError(error);
+    // The settings come first, so that what is wrong with them is told even where no window can
+    // open to mend it.
+    const QStringList problems = loadSettings();
+    for (const QString &problem : problems)
+        std::fprintf(stderr, "velmo: %s\n", Logger::redacted(problem).toUtf8().constData());
+    if (!problems.isEmpty() && !platform::displayAvailable())
         return 1;
-    }
     VelmoApplication app(argc, argv);
+    // Desktops match the window to its menu entry and icon by this name.
+    QGuiApplication::setDesktopFileName(QStringLiteral(VELMO_APP_ID));
     VelmoView view;
     try {
-        view = startView();
+        view = startView(problems);
     } catch (const std::exception &error) {
         reportStartupError(error);
         return 1;
     }
+    // What Qt has not taken as its own options: the files to share, as a file manager hands them.
+    shareAtStart(view, QCoreApplication::arguments().mid(1));
     if (beforeEventLoop)
         beforeEventLoop(view.window);
     const int code = VelmoApplication::exec();

@@ -4,6 +4,8 @@
 #include <functional>
 #include <memory>
 
+#include <QStringList>
+
 class QQmlApplicationEngine;
 class QQuickWindow;
 
@@ -22,25 +24,35 @@ struct VelmoView
 };
 
 //! Loads the settings from the user's configuration folder (application "Velmo", no organisation)
-//! and makes the GitHub token a secret of the logger. Needs no application object. A missing file
-//! throws NotFoundError naming the path, an empty one EmptyFileError, and settings Velmo cannot
-//! start with (Settings::startupProblem) an ArgumentError giving the reason and the path.
-void loadSettings();
+//! and makes the GitHub token a secret of the logger. Needs no application object. Gives the
+//! reasons the settings cannot work as they are, each naming the file (a missing or empty file,
+//! whose settings then load empty) or the file and its line; empty when they can work.
+[[nodiscard]] QStringList loadSettings();
 
 //! The rest of the start-up, once the settings are loaded and the application object exists: the
 //! registry, the application view under the guarded run and, on Windows and macOS, the window
-//! set-up after the first frame.
-[[nodiscard]] VelmoView startView();
+//! set-up after the first frame. With `settingsProblems` the view opens on the setup page, which
+//! shows them.
+[[nodiscard]] VelmoView startView(const QStringList &settingsProblems = {});
 
 //! The whole start-up sequence inside an existing application object: loadSettings(), then
-//! startView(). Nothing has started when the settings fail.
-[[nodiscard]] VelmoView startVelmo();
+//! startView() with what it found, then the files given (paths or file addresses) shared at once
+//! as if dropped on the window; with settings that cannot work yet, once they have been saved.
+[[nodiscard]] VelmoView startVelmo(const QStringList &files = {});
+
+//! Shares `files` (paths, relative to the working folder, or file addresses) through the view's
+//! share state as a drop would, now, or when the home screen first shows if the view is on
+//! another page.
+void shareAtStart(const VelmoView &view, const QStringList &files);
 
 //! Once the first frame has been drawn: minimum size and size 720 x 512, centred on the screen,
 //! titled "Velmo", shown.
 void setUpWindowAfterFirstFrame(QQuickWindow *window);
 
-//! The whole program: the settings, the application object, startView() and the event loop. A
-//! start-up error is written to standard error and ends the process with a non-zero code.
-//! `beforeEventLoop`, when given, gets the window once it exists (a benchmark watches it).
+//! The whole program: the settings, the application object, startView(), the files on the command
+//! line shared (shareAtStart) and the event loop. Why the settings cannot work is written to
+//! standard error; without any display that ends the process with status 1, otherwise the window
+//! opens on the setup page. Another start-up error is written there too and ends the process with
+//! a non-zero code. `beforeEventLoop`, when given, gets the window once it exists (a benchmark
+//! watches it).
 int runVelmo(int argc, char **argv, const std::function<void(QQuickWindow *)> &beforeEventLoop = {});

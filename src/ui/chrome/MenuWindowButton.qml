@@ -2,11 +2,12 @@
 import QtQuick
 import Velmo
 
-// The menu caption button. It has no action yet: a click only shows its hover and pressed colours.
+// The menu caption button: opens the setup page.
 CaptionButton {
     animate: true
     icon: Component {
         MenuIcon {
         }
     }
+    onClicked: Navigation.open(Navigation.Setup)
 }

@@ -1,0 +1,135 @@
+// SPDX-License-Identifier: MIT
+#include "platform/settings_file_writer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSaveFile>
+
+#include "platform/errors.h"
+
+namespace {
+
+// Characters that read the same without quotes: no comment sign, quote, reference or space.
+bool readsPlain(const QString &value)
+{
+    static const QRegularExpression plain(QStringLiteral(R"(^[A-Za-z0-9_./:@+,%~-]*$)"));
+    return plain.match(value).hasMatch();
+}
+
+// The value as the line writes it: plain where it can be, else in single quotes, which keep
+// everything but a quote of their own kind.
+QString written(const QString &key, const QString &value)
+{
+    if (value.contains(u'\n') || value.contains(u'\r'))
+        throw ArgumentError(QStringLiteral("%1 cannot hold a line break").arg(key));
+    if (readsPlain(value))
+        return value;
+    if (!value.contains(u'\'') && !value.endsWith(u'\\'))
+        return u'\'' + value + u'\'';
+    throw ArgumentError(QStringLiteral("%1 holds characters the settings file cannot keep").arg(key));
+}
+
+// `line` (without its line end) defining `key` anew: its `export` and trailing comment kept.
+QString replacedLine(const QString &line, const QString &key, const QString &value)
+{
+    static const QRegularExpression exportKeyword(QStringLiteral(R"(^\s*export\s)"));
+    const QString prefix = exportKeyword.match(line).hasMatch() ? QStringLiteral("export ") : QString();
+    // The comment is what the reader would cut off: a # with no quote after it on the line.
+    qsizetype lastQuote = -1;
+    for (qsizetype i = line.size() - 1; i >= 0; --i) {
+        if (line.at(i) == u'\'' || line.at(i) == u'"') {
+            lastQuote = i;
+            break;
+        }
+    }
+    const qsizetype hash = line.indexOf(u'#', lastQuote + 1);
+    // Only a comment set apart by a space is the writer's note; a # run into the value (an old
+    // token's `'abc#def`) goes with the value it came from.
+    const bool note = hash > 0 && line.at(hash - 1).isSpace();
+    const QString comment = note ? u' ' + line.mid(hash) : QString();
+    return prefix + key + u'=' + written(key, value) + comment;
+}
+
+} // namespace
+
+QString SettingsFileWriter::withValues(const QString &text, const DotEnv::Entries &values)
+{
+    QStringList lines = text.split(u'\n');
+    // A final line end leaves an empty last piece: new lines go before it.
+    const bool endsWithLineEnd = text.isEmpty() || text.endsWith(u'\n');
+    if (text.isEmpty())
+        lines.clear();
+    else if (endsWithLineEnd)
+        lines.removeLast();
+    const bool crlf = !lines.isEmpty() && lines.first().endsWith(u'\r');
+
+    QStringList seen;
+    QStringList pending;
+    for (const auto &[key, value] : values)
+        pending << key;
+    for (QString &line : lines) {
+        const std::optional<QString> key = DotEnv::keyOfLine(line);
+        if (!key || seen.contains(*key))
+            continue;
+        seen << *key;
+        const auto it = std::find_if(values.cbegin(), values.cend(),
+                                     [&](const auto &entry) { return entry.first == *key; });
+        if (it == values.cend())
+            continue;
+        const bool carriageReturn = line.endsWith(u'\r');
+        line = replacedLine(carriageReturn ? line.chopped(1) : line, it->first, it->second);
+        if (carriageReturn)
+            line += u'\r';
+        pending.removeOne(*key);
+    }
+    for (const auto &[key, value] : values) {
+        if (pending.contains(key))
+            lines << key + u'=' + written(key, value) + (crlf ? QStringLiteral("\r") : QString());
+    }
+    QString result = lines.join(u'\n');
+    if (!lines.isEmpty())
+        result += u'\n';
+
+    // The reader is the judge: what it reads back must be what was asked for.
+    const DotEnv::Entries readBack = DotEnv::parse(result);
+    for (const auto &[key, value] : values) {
+        const auto it = std::find_if(readBack.cbegin(), readBack.cend(),
+                                     [&](const auto &entry) { return entry.first == key; });
+        if (it == readBack.cend() || it->second != value)
+            throw ArgumentError(QStringLiteral("%1 holds characters the settings file cannot keep").arg(key));
+    }
+    return result;
+}
+
+void SettingsFileWriter::save(const QString &path, const DotEnv::Entries &values)
+{
+    QString text;
+    QFile existing(path);
+    if (existing.exists()) {
+        if (!existing.open(QIODevice::ReadOnly))
+            throw FileSystemError(
+                QStringLiteral("Cannot read the settings file %1: %2").arg(path, existing.errorString()));
+        text = QString::fromUtf8(existing.readAll());
+        existing.close();
+    }
+    const QByteArray bytes = withValues(text, values).toUtf8();
+
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(folder))
+        throw FileSystemError(QStringLiteral("Cannot make the folder %1 for the settings file").arg(folder));
+    QSaveFile file(path);
+    const auto fail = [&](const QString &what) {
+        throw FileSystemError(QStringLiteral("Cannot write the settings file %1: %2").arg(path, what));
+    };
+    if (!file.open(QIODevice::WriteOnly))
+        fail(file.errorString());
+    // The temporary file is made owner-only before the token is in it; the rename keeps that.
+    if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        fail(QStringLiteral("its permissions cannot be set to the owner's only"));
+    if (file.write(bytes) != bytes.size())
+        fail(file.errorString());
+    if (!file.commit())
+        fail(file.errorString());
+}

@@ -1,0 +1,200 @@
+// SPDX-License-Identifier: MIT
+#include "services/github_errors.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocale>
+#include <QRegularExpression>
+
+#include "platform/network_errors.h"
+
+namespace {
+
+QString repositoryNotFound(const QString &repository)
+{
+    return QStringLiteral("Repository %1 not found: check GITHUB_USERNAME and GITHUB_REPO_NAME, and that "
+                          "GITHUB_TOKEN can see it.")
+        .arg(repository);
+}
+
+QString rateLimited(const GithubReply &reply)
+{
+    bool isNumber = false;
+    const qint64 seconds = reply.header("retry-after").trimmed().toLongLong(&isNumber);
+    if (isNumber && seconds >= 0)
+        return QStringLiteral("GitHub's rate limit: try again in %1 s.").arg(seconds);
+    const qint64 reset = reply.header("x-ratelimit-reset").trimmed().toLongLong(&isNumber);
+    if (isNumber && reset > 0) {
+        const QString at =
+            QDateTime::fromSecsSinceEpoch(reset).toLocalTime().toString(QStringLiteral("HH:mm"));
+        return QStringLiteral("GitHub's rate limit: try again after %1.").arg(at);
+    }
+    return QStringLiteral("GitHub's rate limit: try again later.");
+}
+
+QString tooLarge(const GithubErrors::Context &context)
+{
+    const QString size =
+        context.size >= 0 ? GithubErrors::formatSize(context.size) : QStringLiteral("the archive");
+    switch (context.route) {
+    case GithubErrors::Route::Contents:
+        return QStringLiteral("Too large for GitHub: %1 refused (limit %2, less in practice); lower "
+                              "GITHUB_CONTENTS_MAX_MB to send it as a release asset.")
+            .arg(size, GithubErrors::formatSize(GithubErrors::contentsLimit));
+    case GithubErrors::Route::ReleaseAsset:
+        return GithubErrors::tooLargeForAsset(context.size);
+    case GithubErrors::Route::Repository:
+        break;
+    }
+    return QStringLiteral("Too large for GitHub: %1 refused.").arg(size);
+}
+
+QString withoutAnswer(const GithubReply &reply)
+{
+    const QString host = reply.url.host();
+    switch (reply.failure) {
+    case GithubReply::Failure::TimedOut:
+        return QStringLiteral("GitHub did not answer for %1: check the network and try again.")
+            .arg(describeTimeout(reply.timeout));
+    case GithubReply::Failure::RedirectRefused:
+        return QStringLiteral("GitHub sent the request to another address; it was not followed, so the "
+                              "token stayed with GitHub.");
+    case GithubReply::Failure::Network:
+    case GithubReply::Failure::None:
+        break;
+    }
+    switch (reply.networkError) {
+    case QNetworkReply::RemoteHostClosedError:
+        return QStringLiteral("The connection to GitHub dropped: check the network and try again.");
+    case QNetworkReply::HostNotFoundError:
+        return QStringLiteral("GitHub's address %1 was not found: check the network and GITHUB_API_BASE_URL.")
+            .arg(host);
+    case QNetworkReply::ConnectionRefusedError:
+        return QStringLiteral("GitHub could not be reached at %1: check the network and GITHUB_API_BASE_URL.")
+            .arg(host);
+    case QNetworkReply::SslHandshakeFailedError:
+        return QStringLiteral("No secure connection to %1: check the network (a proxy or a wrong system "
+                              "clock can cause this).")
+            .arg(host);
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyConnectionClosedError:
+    case QNetworkReply::ProxyNotFoundError:
+    case QNetworkReply::ProxyTimeoutError:
+    case QNetworkReply::ProxyAuthenticationRequiredError:
+        return QStringLiteral("The proxy did not take the request to GitHub: check the system's proxy "
+                              "settings (%1).")
+            .arg(reply.networkErrorText);
+    default:
+        break;
+    }
+    return QStringLiteral("The network failed on the way to GitHub: check the network and try again (%1).")
+        .arg(reply.networkErrorText);
+}
+
+QString fromStatus(const GithubReply &reply, const GithubErrors::Context &context)
+{
+    const int status = reply.status;
+    const QString message = GithubErrors::messageOf(reply.body);
+    if (status == 401)
+        return QStringLiteral("GitHub does not accept the token: check GITHUB_TOKEN.");
+    if ((status == 403 || status == 429) && GithubErrors::isRateLimit(reply))
+        return rateLimited(reply);
+    if (GithubErrors::isTooLarge(reply))
+        return tooLarge(context);
+    if (status == 403 && !context.repository.isEmpty()) {
+        QString text = GithubErrors::tokenCannotWrite(context.repository);
+        if (!message.isEmpty())
+            text += QStringLiteral(" GitHub says: ") + message;
+        return text;
+    }
+    if (status == 404 && !context.repository.isEmpty())
+        return repositoryNotFound(context.repository);
+    if (status == 409 || status == 422) {
+        return QStringLiteral("GitHub says: ") +
+               (message.isEmpty() ? QStringLiteral("the request cannot be done (%1).").arg(status) : message);
+    }
+    if (status >= 500)
+        return QStringLiteral("GitHub is having trouble (%1): try again in a while.").arg(status);
+    if (message.isEmpty())
+        return QStringLiteral("GitHub refused the request (%1).").arg(status);
+    return QStringLiteral("GitHub refused the request (%1): %2").arg(status).arg(message);
+}
+
+} // namespace
+
+QString GithubErrors::describe(const GithubReply &reply, const Context &context)
+{
+    if (!reply.answered())
+        return withoutAnswer(reply);
+    return fromStatus(reply, context);
+}
+
+void GithubErrors::raise(const GithubReply &reply, const Context &context)
+{
+    if (!reply.answered())
+        throw NetworkError(describe(reply, context));
+    throw ReplyError(describe(reply, context), reply.status);
+}
+
+QString GithubErrors::messageOf(const QByteArray &body)
+{
+    const QJsonObject object = QJsonDocument::fromJson(body).object();
+    const QJsonValue message = object.value(QLatin1String("message"));
+    QString text = message.isString() ? message.toString().simplified() : QString();
+    QStringList details;
+    for (const QJsonValue &value : object.value(QLatin1String("errors")).toArray()) {
+        const QJsonObject error = value.toObject();
+        const QString said = error.value(QLatin1String("message")).toString().simplified();
+        const QString code = error.value(QLatin1String("code")).toString().simplified();
+        const QString field = error.value(QLatin1String("field")).toString().simplified();
+        if (!said.isEmpty())
+            details << said;
+        else if (!code.isEmpty())
+            details << (field.isEmpty() ? code : field + u' ' + code);
+        else if (value.isString())
+            details << value.toString().simplified();
+    }
+    if (!details.isEmpty())
+        text += (text.isEmpty() ? QString() : QStringLiteral(" ")) + u'(' +
+                details.join(QStringLiteral("; ")) + u')';
+    return text;
+}
+
+bool GithubErrors::isRateLimit(const GithubReply &reply)
+{
+    if (reply.status == 429)
+        return true;
+    return reply.status == 403 &&
+           (!reply.header("retry-after").isEmpty() || reply.header("x-ratelimit-remaining").trimmed() == "0");
+}
+
+bool GithubErrors::isTooLarge(const GithubReply &reply)
+{
+    if (reply.status == 413)
+        return true;
+    if (reply.status != 400 && reply.status != 422)
+        return false;
+    static const QRegularExpression words(QStringLiteral("too (large|big)|body.*(exceeds|limit)"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    return words.match(messageOf(reply.body)).hasMatch();
+}
+
+QString GithubErrors::tokenCannotWrite(const QString &repository)
+{
+    return QStringLiteral("The token cannot write to %1: check GITHUB_TOKEN's access to it.").arg(repository);
+}
+
+QString GithubErrors::tooLargeForAsset(qint64 size)
+{
+    return QStringLiteral("Too large for GitHub: %1 (limit 2 GiB per release asset).").arg(formatSize(size));
+}
+
+QString GithubErrors::formatSize(qint64 bytes)
+{
+    QString text = QLocale::c().formattedDataSize(bytes, 1, QLocale::DataSizeIecFormat);
+    // "2 GiB" rather than "2.0 GiB".
+    text.replace(QStringLiteral(".0 "), QStringLiteral(" "));
+    return text;
+}

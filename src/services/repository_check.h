@@ -1,0 +1,38 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QCoroTask>
+#include <QString>
+
+#include "services/settings.h"
+
+//! What a token may do with a repository, in words a person acts on: the check the setup page runs
+//! before the settings are saved. It reads the repository the way the share does.
+class RepositoryCheck final
+{
+public:
+    RepositoryCheck() = delete;
+
+    enum class Outcome
+    {
+        //! Shares will work, and their links too.
+        Good,
+        //! Shares will work, but not as a person would expect (a private repository).
+        Warning,
+        //! Shares will fail.
+        Bad,
+    };
+
+    struct Verdict
+    {
+        Outcome outcome = Outcome::Bad;
+        QString text;
+    };
+
+    //! Asks GitHub who the token of `settings` belongs to (GET /user), then what it may do with the
+    //! repository they name (GET /repos/OWNER/REPO), and says what it found: the token is not valid;
+    //! the repository does not exist or the token cannot see it; the token cannot write to it; it is
+    //! private; or all is well, with the login. Any other failure is a Bad verdict in GitHub's words.
+    //! Never fails, and never holds the token.
+    [[nodiscard]] static QCoro::Task<Verdict> run(Settings settings);
+};

@@ -1,0 +1,46 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QObject>
+#include <QStringList>
+#include <QtQml/qqmlregistration.h>
+
+//! Which page the window shows, as `Navigation` in QML: the home screen, or the setup page with the
+//! reasons the settings cannot work yet. One per view, made by its engine.
+class Navigation final : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_DISABLE_COPY_MOVE(Navigation)
+    Q_PROPERTY(Page page READ page NOTIFY pageChanged)
+    Q_PROPERTY(QStringList settingsProblems READ settingsProblems NOTIFY settingsProblemsChanged)
+
+public:
+    enum class Page
+    {
+        Home,
+        Setup
+    };
+    Q_ENUM(Page)
+
+    explicit Navigation(QObject *parent = nullptr);
+
+    [[nodiscard]] Page page() const { return m_page; }
+    //! Why the settings cannot work as they are, each reason naming the file or its line; empty
+    //! when they can.
+    [[nodiscard]] const QStringList &settingsProblems() const { return m_settingsProblems; }
+
+    //! Shows `page`.
+    Q_INVOKABLE void open(Page page);
+    //! Keeps the reasons the settings cannot work; with any, the setup page shows them.
+    Q_INVOKABLE void setSettingsProblems(const QStringList &problems);
+
+signals:
+    void pageChanged();
+    void settingsProblemsChanged();
+
+private:
+    Page m_page = Page::Home;
+    QStringList m_settingsProblems;
+};

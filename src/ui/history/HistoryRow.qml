@@ -1,0 +1,145 @@
+// SPDX-License-Identifier: MIT
+import QtQuick
+import Velmo
+
+// One share of the history on the home screen's card look: a badge with the first letter, the
+// name (with the other files counted), the date and size, and the copy, QR and delete buttons. A
+// failed delete's reason stays under it until the next attempt.
+Card {
+    id: row
+
+    required property string key
+    required property string name
+    required property int moreFiles
+    required property string date
+    required property string size
+    required property string link
+    required property string repository
+    required property bool isAsset
+    required property bool removing
+    required property string problem
+
+    signal copyTapped
+    signal qrTapped
+    signal deleteTapped
+
+    radius: 6
+    height: content.height + 20
+
+    Card {
+        id: badge
+        x: 12
+        y: 12
+        width: 24
+        height: 24
+        radius: 4
+
+        Text {
+            anchors.centerIn: parent
+            text: row.name.length > 0 ? row.name.charAt(0) : ""
+            font.family: Theme.fontFamily
+            font.pixelSize: 12
+            font.weight: Font.Bold
+            color: "white"
+        }
+    }
+
+    Column {
+        id: content
+        x: badge.x + badge.width + 12
+        y: 10
+        width: actions.x - x - 8
+        spacing: 2
+
+        Text {
+            objectName: "rowName"
+            width: parent.width
+            text: row.moreFiles > 0 ? row.name + " + " + row.moreFiles + (row.moreFiles === 1 ? " file" : " files") : row.name
+            elide: Text.ElideMiddle
+            maximumLineCount: 1
+            font.family: Theme.fontFamily
+            font.pixelSize: 12
+            font.weight: Font.Medium
+            color: "white"
+        }
+        Row {
+            spacing: 12
+
+            Text {
+                objectName: "rowDate"
+                text: row.removing ? "Deleting\u2026" : row.date
+                font.family: Theme.fontFamily
+                font.pixelSize: 10
+                color: Style.cardContent
+            }
+            Text {
+                objectName: "rowSize"
+                visible: !row.removing
+                text: row.size
+                font.family: Theme.fontFamily
+                font.pixelSize: 10
+                color: Style.cardContent
+            }
+        }
+        Text {
+            objectName: "rowProblem"
+            width: parent.width
+            visible: row.problem !== ""
+            text: row.problem
+            wrapMode: Text.Wrap
+            font.family: Theme.fontFamily
+            font.pixelSize: 10
+            color: Style.problemText
+        }
+    }
+
+    Row {
+        id: actions
+        anchors.right: parent.right
+        anchors.rightMargin: 8
+        y: 8
+        spacing: 2
+        opacity: row.removing ? 0.4 : 1
+
+        IconButton {
+            objectName: "copyButton"
+            onClicked: row.copyTapped()
+            PlatformIcon {
+                anchors.centerIn: parent
+                name: "copy"
+                size: 16
+                color: Style.cardContent
+            }
+        }
+        IconButton {
+            objectName: "qrButton"
+            onClicked: row.qrTapped()
+            PlatformIcon {
+                anchors.centerIn: parent
+                name: "qr_code"
+                size: 16
+                color: Style.cardContent
+            }
+        }
+        IconButton {
+            objectName: "deleteButton"
+            enabled: !row.removing
+            onClicked: row.deleteTapped()
+            Text {
+                anchors.centerIn: parent
+                // Material Icons "delete"
+                text: "\ue872"
+                font.family: Theme.iconFontFamily
+                font.pixelSize: 18
+                color: Style.cardContent
+            }
+        }
+    }
+
+    // A 32 px square that takes a tap, with the hand pointer over it.
+    component IconButton: MouseArea {
+        width: 32
+        height: 32
+        cursorShape: Qt.PointingHandCursor
+    }
+}

@@ -1,0 +1,268 @@
+// SPDX-License-Identifier: MIT
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import Velmo
+
+// The setup page: the token, the owner and the repository that Velmo shares through, checked
+// against GitHub and saved into the settings file, on the home screen's gradient in a white card.
+// It shows why the settings cannot work yet, when they cannot, and never shows a saved token.
+Item {
+    id: page
+    objectName: "setupPage"
+
+    property bool showToken: false
+    readonly property var problems: Navigation.settingsProblems
+    readonly property string tokenPage: "https://github.com/settings/personal-access-tokens/new"
+
+    function afterSave(problems) {
+        tokenField.text = "";
+        page.showToken = false;
+        Navigation.setSettingsProblems(problems);
+        if (problems.length === 0)
+            Navigation.open(Navigation.Home);
+    }
+
+    SetupForm {
+        id: form
+        onSaved: problems => page.afterSave(problems)
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        color: Style.brandPurple
+    }
+    BackgroundGradient {
+        anchors.fill: parent
+    }
+
+    Flickable {
+        id: flick
+        anchors.fill: parent
+        anchors.topMargin: topBar.height
+        contentWidth: width
+        contentHeight: Math.max(height, content.height + 48)
+        boundsBehavior: Flickable.StopAtBounds
+        clip: true
+
+        Column {
+            id: content
+            width: Math.min(flick.width - 48, 560)
+            x: (flick.width - width) / 2
+            y: Math.max(24, (flick.height - height) / 2)
+            spacing: 14
+
+            Text {
+                objectName: "setupTitle"
+                width: parent.width
+                text: "Connect Velmo to your GitHub repository"
+                font.family: Theme.fontFamily
+                font.pixelSize: 18
+                font.weight: Font.Bold
+                color: "white"
+                wrapMode: Text.Wrap
+            }
+
+            Pane {
+                id: card
+                width: parent.width
+                padding: 20
+                font.family: Theme.fontFamily
+                font.pixelSize: 13
+                Material.theme: Material.Light
+                Material.accent: Style.brandPurple
+                Material.primary: Style.brandPurple
+
+                background: Rectangle {
+                    color: "white"
+                    radius: 16
+                }
+
+                Column {
+                    width: card.availableWidth
+                    spacing: 8
+
+                    Text {
+                        objectName: "settingsProblems"
+                        width: parent.width
+                        visible: page.problems.length > 0
+                        text: page.problems.join("\n")
+                        wrapMode: Text.Wrap
+                        font.family: Theme.fontFamily
+                        font.pixelSize: 12
+                        color: "#c62828"
+                    }
+
+                    Text {
+                        objectName: "tokenHint"
+                        width: parent.width
+                        textFormat: Text.StyledText
+                        wrapMode: Text.Wrap
+                        text: "Make a fine-grained token for that one repository, with \u201cContents: read and write\u201d: " + "<a href=\"" + page.tokenPage + "\">github.com/settings/personal-access-tokens</a>"
+                        linkColor: Style.brandPurple
+                        font.family: Theme.fontFamily
+                        font.pixelSize: 12
+                        color: "#424242"
+                        onLinkActivated: link => Qt.openUrlExternally(link)
+
+                        HoverHandler {
+                            cursorShape: parent.hoveredLink !== "" ? Qt.PointingHandCursor : Qt.ArrowCursor
+                        }
+                    }
+
+                    FieldLabel {
+                        text: "Token"
+                    }
+                    Row {
+                        width: parent.width
+
+                        TextField {
+                            id: tokenField
+                            objectName: "tokenField"
+                            width: parent.width - showButton.width
+                            echoMode: page.showToken ? TextInput.Normal : TextInput.Password
+                            inputMethodHints: Qt.ImhSensitiveData | Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
+                            placeholderText: form.hasSavedToken ? "Saved \u2013 type a new one to replace it" : "github_pat_\u2026"
+                        }
+                        ToolButton {
+                            id: showButton
+                            objectName: "showTokenButton"
+                            anchors.verticalCenter: tokenField.verticalCenter
+                            text: page.showToken ? "\ue8f5" : "\ue8f4"
+                            font.family: Theme.iconFontFamily
+                            font.pixelSize: 20
+                            Material.foreground: "#757575"
+                            onClicked: page.showToken = !page.showToken
+
+                            HoverHandler {
+                                cursorShape: Qt.PointingHandCursor
+                            }
+                        }
+                    }
+
+                    Row {
+                        width: parent.width
+                        spacing: 16
+
+                        Column {
+                            width: (parent.width - parent.spacing) / 2
+                            spacing: 2
+                            FieldLabel {
+                                text: "Owner"
+                            }
+                            TextField {
+                                id: ownerField
+                                objectName: "ownerField"
+                                width: parent.width
+                                inputMethodHints: Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
+                                placeholderText: "user or organisation"
+                                Component.onCompleted: text = form.savedOwner
+                            }
+                        }
+                        Column {
+                            width: (parent.width - parent.spacing) / 2
+                            spacing: 2
+                            FieldLabel {
+                                text: "Repository"
+                            }
+                            TextField {
+                                id: repoField
+                                objectName: "repoField"
+                                width: parent.width
+                                inputMethodHints: Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
+                                placeholderText: "name"
+                                Component.onCompleted: text = form.savedRepo
+                            }
+                        }
+                    }
+
+                    Row {
+                        objectName: "verdict"
+                        width: parent.width
+                        spacing: 8
+                        visible: form.verdict !== ""
+
+                        Text {
+                            objectName: "verdictIcon"
+                            readonly property var glyphs: ["", "\ue86c", "\ue002", "\ue000"]
+                            visible: text !== ""
+                            text: glyphs[form.verdictKind]
+                            font.family: Theme.iconFontFamily
+                            font.pixelSize: 18
+                            color: verdictText.color
+                        }
+                        Text {
+                            id: verdictText
+                            objectName: "verdictText"
+                            readonly property var colors: ["#616161", "#2e7d32", "#a15c00", "#c62828"]
+                            width: parent.width - 26
+                            text: form.verdict
+                            wrapMode: Text.Wrap
+                            font.family: Theme.fontFamily
+                            font.pixelSize: 12
+                            color: colors[form.verdictKind]
+                        }
+                    }
+
+                    Item {
+                        width: parent.width
+                        height: buttons.height
+
+                        Text {
+                            objectName: "settingsPathText"
+                            anchors.left: parent.left
+                            anchors.right: buttons.left
+                            anchors.rightMargin: 8
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: "Settings file: " + form.settingsPath
+                            elide: Text.ElideMiddle
+                            font.family: Theme.fontFamily
+                            font.pixelSize: 10
+                            color: "#9e9e9e"
+                        }
+                        Row {
+                            id: buttons
+                            anchors.right: parent.right
+                            spacing: 8
+
+                            SetupButton {
+                                objectName: "backButton"
+                                visible: page.problems.length === 0
+                                text: "Back"
+                                onClicked: Navigation.open(Navigation.Home)
+                            }
+                            SetupButton {
+                                objectName: "checkButton"
+                                text: "Check"
+                                enabled: !form.checking
+                                onClicked: form.check(tokenField.text, ownerField.text, repoField.text)
+                            }
+                            SetupButton {
+                                objectName: "saveButton"
+                                text: "Save"
+                                primary: true
+                                onClicked: form.save(tokenField.text, ownerField.text, repoField.text)
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    WindowTopBar {
+        id: topBar
+        objectName: "setupTopBar"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+    }
+
+    // The small grey title over each field.
+    component FieldLabel: Text {
+        font.family: Theme.fontFamily
+        font.pixelSize: 11
+        font.weight: Font.Medium
+        color: "#757575"
+    }
+}

@@ -1,0 +1,82 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QtQml/qqmlregistration.h>
+
+#include "services/settings.h"
+
+//! What the setup page reads and does: the owner and repository saved so far and whether a token is
+//! saved (never the token itself), the check of a token and a repository against GitHub with its
+//! verdict in words, and the save of the three values into the settings file, after which the
+//! services run on them.
+// Not final: QML's element wrapper derives from every creatable type.
+class SetupForm : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_DISABLE_COPY_MOVE(SetupForm)
+    Q_PROPERTY(QString savedOwner READ savedOwner NOTIFY savedChanged)
+    Q_PROPERTY(QString savedRepo READ savedRepo NOTIFY savedChanged)
+    Q_PROPERTY(bool hasSavedToken READ hasSavedToken NOTIFY savedChanged)
+    Q_PROPERTY(QString settingsPath READ settingsPath CONSTANT)
+    Q_PROPERTY(bool checking READ checking NOTIFY checkingChanged)
+    Q_PROPERTY(QString verdict READ verdict NOTIFY verdictChanged)
+    Q_PROPERTY(Verdict verdictKind READ verdictKind NOTIFY verdictChanged)
+
+public:
+    //! How the last check or save went: the colour and icon of its words.
+    enum class Verdict
+    {
+        None,
+        Good,
+        Warning,
+        Bad
+    };
+    Q_ENUM(Verdict)
+
+    explicit SetupForm(QObject *parent = nullptr);
+
+    [[nodiscard]] QString savedOwner() const;
+    [[nodiscard]] QString savedRepo() const;
+    [[nodiscard]] bool hasSavedToken() const;
+    [[nodiscard]] QString settingsPath() const;
+    [[nodiscard]] bool checking() const { return m_checking; }
+    [[nodiscard]] const QString &verdict() const { return m_verdict; }
+    [[nodiscard]] Verdict verdictKind() const { return m_verdictKind; }
+
+    //! Asks GitHub who the token belongs to and what it may do with the repository, and says in
+    //! words what it found. An empty token means the saved one.
+    Q_INVOKABLE void check(const QString &token, const QString &owner, const QString &repo);
+
+    //! Writes the three values into the settings file (an empty token keeps the saved one), loads
+    //! the file again and hands it to the services; then announces saved() with the reasons the
+    //! settings still cannot work. A value that cannot be saved, or a file that cannot be written,
+    //! is told through the verdict instead.
+    Q_INVOKABLE void save(const QString &token, const QString &owner, const QString &repo);
+
+signals:
+    void savedChanged();
+    void checkingChanged();
+    void verdictChanged();
+    //! The file has been written and loaded; `problems` is empty when the settings can work.
+    void saved(const QStringList &problems);
+
+private:
+    //! The token to use: `typed`, or the saved one when nothing was typed; "" when there is neither.
+    [[nodiscard]] QString tokenOrSaved(const QString &typed) const;
+    //! Why the fields cannot be used yet, or "".
+    [[nodiscard]] QString missingField(const QString &token, const QString &owner, const QString &repo) const;
+    //! Runs the check and shows its verdict on `form`, if the page is still there when GitHub answers.
+    [[nodiscard]] static QCoro::Task<void> checkAndShow(QPointer<SetupForm> form, Settings settings);
+    void setVerdict(Verdict kind, const QString &text);
+    void setChecking(bool checking);
+
+    bool m_checking = false;
+    QString m_verdict;
+    Verdict m_verdictKind = Verdict::None;
+};

@@ -1,0 +1,296 @@
+// SPDX-License-Identifier: MIT
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QQmlComponent>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+#include <memory>
+
+#include "platform/clipboard.h"
+#include "platform/dotenv.h"
+#include "platform/os.h"
+#include "quick_support/quick_items.h"
+#include "services/history_file.h"
+#include "services/history_service.h"
+#include "services/locator.h"
+#include "services/logger.h"
+#include "support/home_screen.h"
+#include "support/process_state.h"
+#include "support/qml_warnings.h"
+#include "ui/app/setup_locator.h"
+#include "ui/app/velmo_qml_types.h"
+
+using quick_support::findItem;
+
+namespace {
+
+//! A share kept in the history, in local time.
+HistoryEntry kept(const QString &name, int files, qint64 size, QDateTime at, bool asset, const QString &link)
+{
+    HistoryEntry entry;
+    entry.sharedAt = at.toUTC();
+    entry.firstFileName = name;
+    entry.fileCount = files;
+    entry.archiveName = QString(name).replace(u'.', u'_') + QStringLiteral("_AbCdEfGhIjKlMnO.zip");
+    entry.share.link = link;
+    entry.share.downloadUrl = link + QStringLiteral("/long");
+    entry.share.owner = QStringLiteral("someone");
+    entry.share.repo = QStringLiteral("files");
+    entry.share.size = size;
+    if (asset) {
+        entry.share.storage = UploadedShare::Storage::ReleaseAsset;
+        entry.share.assetId = 7000 + files;
+        entry.share.assetName = entry.archiveName;
+    } else {
+        entry.share.path = QStringLiteral("Folder/") + entry.archiveName;
+        entry.share.blobSha = QStringLiteral("0123456789abcdef0123456789abcdef01234567");
+    }
+    return entry;
+}
+
+//! Three shares, newest first, as the history file holds them.
+const QList<HistoryEntry> &threeShares()
+{
+    static const QList<HistoryEntry> shares{
+        kept(QStringLiteral("holiday.iso"), 1, 1536, QDateTime(QDate(2024, 3, 3), QTime(14, 5)), true,
+             QStringLiteral("https://short.example/iso")),
+        kept(QStringLiteral("report.pdf"), 3, 2 * 1024 * 1024 + 100 * 1024,
+             QDateTime(QDate(2024, 3, 2), QTime(9, 30)), false, QStringLiteral("https://short.example/pdf")),
+        kept(QStringLiteral("notes.txt"), 2, 200, QDateTime(QDate(2023, 12, 24), QTime(18, 0)), false,
+             QStringLiteral("https://short.example/txt")),
+    };
+    return shares;
+}
+
+} // namespace
+
+//! The history page offscreen on a history file the test writes: its rows newest first with their
+//! names, dates and sizes in the person's locale, the search, and each row's copy, QR and delete.
+class TestHistoryPage final : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QQmlApplicationEngine> m_engine;
+    QQuickWindow *m_window = nullptr;
+    std::unique_ptr<testing::HomeScreen> m_screen;
+    QList<DeveloperLogEntry> m_entries;
+
+    //! The page in a window of its own, on the history `shares` and settings that point GitHub at
+    //! an address where nothing answers.
+    void load(const QList<HistoryEntry> &shares, const QString &localeName = QStringLiteral("en_US"))
+    {
+        HistoryFile(HistoryService::defaultPath()).save(shares);
+        dotenv().loadFromText(
+            QStringLiteral("GITHUB_TOKEN=ghp_unusedToken123\nGITHUB_USERNAME=someone\n"
+                           "GITHUB_REPO_NAME=files\nGITHUB_API_BASE_URL=http://127.0.0.1:9\n"));
+        setupLocator();
+        platform::setOsOverride(platform::Os::Linux);
+        m_engine = std::make_unique<QQmlApplicationEngine>();
+        m_engine->loadData("import QtQuick\nimport Velmo\nWindow { width: 720; height: 512; visible: true\n"
+                           "  HistoryPage { anchors.fill: parent } }",
+                           // Beside the module's files, as the application view is.
+                           QUrl(QStringLiteral("qrc:/Velmo/HistoryTestWindow.qml")));
+        QVERIFY(!m_engine->rootObjects().isEmpty());
+        m_window = qobject_cast<QQuickWindow *>(m_engine->rootObjects().constFirst());
+        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+        m_screen = std::make_unique<testing::HomeScreen>(m_window);
+        model()->setProperty("localeName", localeName);
+        QTRY_COMPARE(list()->property("count").toInt(), model()->property("count").toInt());
+    }
+
+    [[nodiscard]] QObject *model() const
+    {
+        return item("historyPage")->findChild<QObject *>(QStringLiteral("historyModel"));
+    }
+    [[nodiscard]] QQuickItem *item(const QString &name) const { return m_screen->item(name); }
+    [[nodiscard]] QQuickItem *list() const { return item(QStringLiteral("historyList")); }
+
+    //! The delegate showing row `row`, laid out.
+    [[nodiscard]] QQuickItem *row(int row) const
+    {
+        (void)m_window->grabWindow();
+        QQuickItem *delegate = nullptr;
+        QMetaObject::invokeMethod(list(), "itemAtIndex", Q_RETURN_ARG(QQuickItem *, delegate),
+                                  Q_ARG(int, row));
+        return delegate;
+    }
+    [[nodiscard]] QString rowText(int at, const char *name) const
+    {
+        QQuickItem *delegate = row(at);
+        QQuickItem *child = delegate ? findItem(delegate, QString::fromLatin1(name)) : nullptr;
+        return child ? child->property("text").toString()
+                     : QStringLiteral("<no %1>").arg(QLatin1String(name));
+    }
+    void typeKeys(const char *keys)
+    {
+        for (const char *key = keys; *key; ++key)
+            QTest::keyClick(m_window, *key);
+    }
+    void clickInRow(int at, const char *name)
+    {
+        QQuickItem *child = findItem(row(at), QString::fromLatin1(name));
+        QVERIFY(child);
+        QTest::mouseClick(m_window, Qt::LeftButton, Qt::NoModifier,
+                          child->mapToScene(QPointF(child->width() / 2, child->height() / 2)).toPoint());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        registerVelmoQmlTypes();
+        QGuiApplication::setQuitOnLastWindowClosed(false);
+    }
+
+    void init()
+    {
+        testing::failOnQmlWarnings();
+        testing::startFromFreshProcessState(m_entries);
+        QFile::remove(HistoryService::defaultPath());
+    }
+
+    void cleanup()
+    {
+        m_screen.reset();
+        m_window = nullptr;
+        m_engine.reset();
+        testing::resetProcessState();
+    }
+
+    void listsSharesNewestFirstInThePersonsLocale_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QStringList>("dates");
+        QTest::addColumn<QStringList>("sizes");
+
+        QTest::newRow("en_US") << "en_US"
+                               << QStringList{"3/3/24 2:05 PM", "3/2/24 9:30 AM", "12/24/23 6:00 PM"}
+                               << QStringList{"1.5 KiB", "2.1 MiB", "200 bytes"};
+        QTest::newRow("de_DE") << "de_DE" << QStringList{"03.03.24 14:05", "02.03.24 09:30", "24.12.23 18:00"}
+                               << QStringList{"1,5 KiB", "2,1 MiB", "200 Bytes"};
+    }
+
+    void listsSharesNewestFirstInThePersonsLocale()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QStringList, dates);
+        QFETCH(QStringList, sizes);
+        load(threeShares(), locale);
+
+        QCOMPARE(list()->property("count").toInt(), 3);
+        const QStringList names{"holiday.iso", "report.pdf + 2 files", "notes.txt + 1 file"};
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(rowText(i, "rowName"), names.at(i));
+            QCOMPARE(rowText(i, "rowDate"), dates.at(i));
+            QCOMPARE(rowText(i, "rowSize"), sizes.at(i));
+        }
+        QVERIFY(!m_screen->shown(QStringLiteral("emptyText")));
+    }
+
+    void searchNarrowsTheListByName()
+    {
+        load(threeShares());
+        QQuickItem *search = item(QStringLiteral("searchField"));
+        search->forceActiveFocus();
+        typeKeys("REP");
+        QTRY_COMPARE(list()->property("count").toInt(), 1);
+        QCOMPARE(rowText(0, "rowName"), QStringLiteral("report.pdf + 2 files"));
+
+        typeKeys("x");
+        QTRY_COMPARE(list()->property("count").toInt(), 0);
+        QVERIFY(m_screen->shown(QStringLiteral("emptyText")));
+        QCOMPARE(m_screen->text(QStringLiteral("emptyText")),
+                 QStringLiteral(u"No share matches \u201cREPx\u201d."));
+
+        search->setProperty("text", QString());
+        QTRY_COMPARE(list()->property("count").toInt(), 3);
+        QCOMPARE(rowText(2, "rowName"), QStringLiteral("notes.txt + 1 file"));
+    }
+
+    void anEmptyHistorySaysSo()
+    {
+        load({});
+        QVERIFY(m_screen->shown(QStringLiteral("emptyText")));
+        QVERIFY(m_screen->text(QStringLiteral("emptyText")).startsWith(QStringLiteral("Nothing shared yet")));
+    }
+
+    void copyPutsTheRowsLinkOnTheClipboardWithTheToast()
+    {
+        load(threeShares());
+        clickInRow(1, "copyButton");
+        QCOMPARE(platform::clipboardText(), QStringLiteral("https://short.example/pdf"));
+        QQuickItem *layer = item(QStringLiteral("historyToastLayer"));
+        QTRY_VERIFY(layer->property("showing").toBool());
+        QCOMPARE(layer->property("text").toString(), QStringLiteral("Link copied to clipboard."));
+        QTRY_VERIFY(m_screen->shown(QStringLiteral("toast")));
+    }
+
+    void qrShowsTheRowsLinkInTheHomeScreensOverlay()
+    {
+        load(threeShares());
+        clickInRow(2, "qrButton");
+        QTRY_VERIFY(m_screen->shown(QStringLiteral("qrOverlay")));
+        QCOMPARE(m_screen->text(QStringLiteral("qrLinkText")), QStringLiteral("https://short.example/txt"));
+        QCOMPARE(m_screen->decodeQrInWindow(), QStringLiteral("https://short.example/txt"));
+
+        // A tap beside the card hides it again.
+        QTest::mouseClick(m_window, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+        QTRY_VERIFY(!m_screen->shown(QStringLiteral("qrOverlay")));
+    }
+
+    void deleteAsksFirstSayingWhatItDoes_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("release asset")
+            << 0
+            << QStringLiteral(
+                   u"\u201choliday.iso\u201d will be deleted from the releases of someone/files for good");
+        QTest::newRow("committed file")
+            << 1 << QStringLiteral(u"The file stays in the repository\u2019s git history");
+    }
+
+    void deleteAsksFirstSayingWhatItDoes()
+    {
+        QFETCH(int, row);
+        QFETCH(QString, says);
+        load(threeShares());
+
+        clickInRow(row, "deleteButton");
+        QTRY_VERIFY(m_screen->shown(QStringLiteral("deleteConfirmation")));
+        const QString text = m_screen->text(QStringLiteral("confirmationText"));
+        QVERIFY2(text.contains(says), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("its link will stop working")), qPrintable(text));
+
+        m_screen->click(QStringLiteral("cancelDeleteButton"));
+        QTRY_VERIFY(!m_screen->shown(QStringLiteral("deleteConfirmation")));
+        QCOMPARE(list()->property("count").toInt(), 3);
+        QCOMPARE(rowText(row, "rowProblem"), QString());
+    }
+
+    void aDeleteThatFailsKeepsTheRowWithItsReason()
+    {
+        load(threeShares());
+        clickInRow(1, "deleteButton");
+        QTRY_VERIFY(m_screen->shown(QStringLiteral("deleteConfirmation")));
+        m_screen->click(QStringLiteral("confirmDeleteButton"));
+
+        QTRY_VERIFY(!m_screen->shown(QStringLiteral("deleteConfirmation")));
+        QTRY_COMPARE_WITH_TIMEOUT(
+            rowText(1, "rowProblem"),
+            QStringLiteral("GitHub could not be reached at 127.0.0.1: check the network "
+                           "and GITHUB_API_BASE_URL."),
+            20000);
+        QCOMPARE(rowText(1, "rowName"), QStringLiteral("report.pdf + 2 files"));
+        QCOMPARE(rowText(1, "rowDate"), QStringLiteral("3/2/24 9:30 AM"));
+        QCOMPARE(list()->property("count").toInt(), 3);
+        QCOMPARE(locator().get<HistoryService>().entries().size(), 3);
+    }
+};
+
+QTEST_MAIN(TestHistoryPage)
+#include "tst_history_page.moc"

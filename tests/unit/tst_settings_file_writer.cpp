@@ -1,0 +1,162 @@
+// SPDX-License-Identifier: MIT
+#include <filesystem>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "platform/dotenv.h"
+#include "platform/errors.h"
+#include "platform/settings_file_writer.h"
+
+namespace {
+
+const DotEnv::Entries newValues{
+    {"GITHUB_TOKEN", "github_pat_11AAB"}, {"GITHUB_USERNAME", "someone"}, {"GITHUB_REPO_NAME", "files"}};
+
+const auto ownerReadWrite = std::filesystem::perms::owner_read | std::filesystem::perms::owner_write;
+
+std::filesystem::perms modeOf(const QString &path)
+{
+    return std::filesystem::status(path.toStdString()).permissions();
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+} // namespace
+
+//! Saving the three settings as a person editing the file would: only their lines change, the rest
+//! of the file stays as it was, and the file ends owner-only, replaced whole.
+class TestSettingsFileWriter final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void changesOnlyTheLinesOfTheValues_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("after");
+
+        QTest::newRow("no file yet") << QString()
+                                     << "GITHUB_TOKEN=github_pat_11AAB\nGITHUB_USERNAME=someone\n"
+                                        "GITHUB_REPO_NAME=files\n";
+        QTest::newRow("comments, other keys and order kept; missing key added at the end")
+            << "# Velmo\nSHORTENER_BASE_URL=http://x/\n\nGITHUB_REPO_NAME=old # where\n"
+               "export GITHUB_TOKEN = 'abc#def\nOTHER=$GITHUB_TOKEN\nGITHUB_REPO_NAME=ignored"
+            << "# Velmo\nSHORTENER_BASE_URL=http://x/\n\nGITHUB_REPO_NAME=files # where\n"
+               "export GITHUB_TOKEN=github_pat_11AAB\nOTHER=$GITHUB_TOKEN\nGITHUB_REPO_NAME=ignored\n"
+               "GITHUB_USERNAME=someone\n";
+        QTest::newRow("Windows line ends kept")
+            << "GITHUB_USERNAME=a\r\n# note\r\n"
+            << "GITHUB_USERNAME=someone\r\n# note\r\nGITHUB_TOKEN=github_pat_11AAB\r\n"
+               "GITHUB_REPO_NAME=files\r\n";
+        QTest::newRow("commented-out key is not its line")
+            << "# GITHUB_TOKEN=example\nGITHUB_TOKEN=\nGITHUB_USERNAME=x\nGITHUB_REPO_NAME=y\n"
+            << "# GITHUB_TOKEN=example\nGITHUB_TOKEN=github_pat_11AAB\nGITHUB_USERNAME=someone\n"
+               "GITHUB_REPO_NAME=files\n";
+    }
+
+    void changesOnlyTheLinesOfTheValues()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, after);
+        const QString written = SettingsFileWriter::withValues(before, newValues);
+        QCOMPARE(written, after);
+        const DotEnv::Entries read = DotEnv::parse(written);
+        for (const auto &[key, value] : newValues)
+            QCOMPARE(std::find(read.cbegin(), read.cend(), std::pair{key, value}) != read.cend(), true);
+    }
+
+    void valuesReadBackAsTyped_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("plain") << "ghp_A1-b.c"
+                               << "GITHUB_TOKEN=ghp_A1-b.c";
+        QTest::newRow("a # kept in quotes") << "ab#cd"
+                                            << "GITHUB_TOKEN='ab#cd'";
+        QTest::newRow("a reference kept literal") << "a$HOME"
+                                                  << "GITHUB_TOKEN='a$HOME'";
+        QTest::newRow("inner spaces") << "my files"
+                                      << "GITHUB_TOKEN='my files'";
+        QTest::newRow("double quote") << "say \"hi\""
+                                      << "GITHUB_TOKEN='say \"hi\"'";
+    }
+
+    void valuesReadBackAsTyped()
+    {
+        QFETCH(QString, value);
+        QFETCH(QString, line);
+        const QString written = SettingsFileWriter::withValues({}, {{"GITHUB_TOKEN", value}});
+        QCOMPARE(written, line + u'\n');
+        QCOMPARE(DotEnv::parse(written).front().second, value);
+    }
+
+    void refusesValuesTheFileCannotKeep_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::newRow("line break") << "ab\ncd";
+        QTest::newRow("single quote and #") << "it's#1";
+        QTest::newRow("trailing backslash and space") << "a b\\";
+    }
+
+    void refusesValuesTheFileCannotKeep()
+    {
+        QFETCH(QString, value);
+        try {
+            (void)SettingsFileWriter::withValues(QStringLiteral("A=1\n"), {{"GITHUB_TOKEN", value}});
+            QFAIL("a value that would read back differently was written");
+        } catch (const ArgumentError &error) {
+            QVERIFY2(error.message().contains(QStringLiteral("GITHUB_TOKEN")), qPrintable(error.message()));
+            QVERIFY(!error.message().contains(value));
+        }
+    }
+
+    void savesOwnerOnlyReplacingTheFileWhole()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("config/Velmo/.env"));
+        SettingsFileWriter::save(path, newValues);
+        QCOMPARE(int(modeOf(path)), int(ownerReadWrite));
+        QCOMPARE(readAll(path),
+                 "GITHUB_TOKEN=github_pat_11AAB\nGITHUB_USERNAME=someone\nGITHUB_REPO_NAME=files\n");
+
+        // A file a person made readable by others ends owner-only too, its other lines kept.
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("# mine\nGITHUB_USERNAME=before\n");
+        file.close();
+        QVERIFY(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                    QFileDevice::ReadGroup | QFileDevice::ReadOther));
+        SettingsFileWriter::save(path, newValues);
+        QCOMPARE(int(modeOf(path)), int(ownerReadWrite));
+        QCOMPARE(readAll(path), "# mine\nGITHUB_USERNAME=someone\nGITHUB_TOKEN=github_pat_11AAB\n"
+                                "GITHUB_REPO_NAME=files\n");
+        // Nothing of the temporary file is left beside it.
+        QCOMPARE(QDir(QFileInfo(path).path()).entryList(QDir::Files | QDir::Hidden), QStringList({".env"}));
+    }
+
+    void aFolderThatCannotBeMadeIsAFileSystemError()
+    {
+        QTemporaryDir dir;
+        QFile blocker(dir.filePath(QStringLiteral("config")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        const QString path = dir.filePath(QStringLiteral("config/Velmo/.env"));
+        try {
+            SettingsFileWriter::save(path, newValues);
+            QFAIL("a settings file was written where no folder can be");
+        } catch (const FileSystemError &error) {
+            QVERIFY2(error.message().contains(QFileInfo(path).path()), qPrintable(error.message()));
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSettingsFileWriter)
+#include "tst_settings_file_writer.moc"

@@ -1,0 +1,271 @@
+// SPDX-License-Identifier: MIT
+#include "stand_in_releases.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUrlQuery>
+
+#include "stand_in_github.h"
+#include "stand_in_path.h"
+#include "stand_in_routes.h"
+
+namespace {
+
+const QString kStamp = QStringLiteral("2024-01-01T00:00:00Z");
+
+QString decoded(const QByteArray &segment)
+{
+    return QUrl::fromPercentEncoding(segment);
+}
+
+} // namespace
+
+StandInReleases::StandInReleases(StandInGitHub &github) : m_github(github) {}
+
+void StandInReleases::addRoutes(StandInRoutes &api, StandInRoutes &uploads, StandInRoutes &links)
+{
+    api.add("GET", "/repos/{}/{}/releases/tags/{}", this, &StandInReleases::getByTag);
+    api.add("POST", "/repos/{}/{}/releases", this, &StandInReleases::create);
+    api.add("DELETE", "/repos/{}/{}/releases/assets/{}", this, &StandInReleases::deleteAsset);
+    uploads.add("POST", "/repos/{}/{}/releases/{}/assets", this, &StandInReleases::uploadAsset);
+    links.add("GET", "/{}/{}/releases/download/{}/{}", this, &StandInReleases::download);
+}
+
+std::optional<QByteArray> StandInReleases::storedAsset(const QString &owner, const QString &repo,
+                                                       const QString &name) const
+{
+    for (const Release &release : m_releases.value(StandInGitHub::repositoryKey(owner, repo))) {
+        for (const Asset &asset : release.assets) {
+            if (asset.name == name)
+                return asset.bytes;
+        }
+    }
+    return std::nullopt;
+}
+
+QString StandInReleases::assetNameFor(const QString &requested)
+{
+    QString name;
+    for (const QChar c : requested) {
+        const bool plain = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
+                           c == u'-' || c == u'_' || c == u'.' || c == u'+';
+        name += plain ? c : u'.';
+    }
+    while (name.startsWith(u'.'))
+        name.remove(0, 1);
+    while (name.endsWith(u'.'))
+        name.chop(1);
+    return name;
+}
+
+StandInReleases::Release *StandInReleases::releaseOf(const QString &repositoryKey, const QString &tag)
+{
+    QList<Release> &list = m_releases[repositoryKey];
+    for (Release &release : list) {
+        if (release.tag == tag)
+            return &release;
+    }
+    return nullptr;
+}
+
+StandInAnswer StandInReleases::getByTag(const StandInRequest &request, const QByteArrayList &captures,
+                                        const std::optional<StandInFault> &fault)
+{
+    const auto found = m_github.repositoryFor(request, captures, StandInGitHub::Access::Read);
+    if (const auto *refused = std::get_if<StandInAnswer>(&found))
+        return *refused;
+    const StandInGitHub::Repository *repository = std::get<StandInGitHub::Repository *>(found);
+    const Release *release =
+        releaseOf(StandInGitHub::repositoryKey(repository->owner, repository->name), decoded(captures.at(2)));
+    if (!release)
+        return StandInGitHub::error(404, QStringLiteral("Not Found"));
+    return StandInAnswer::json(200, releaseJson(*release, fault));
+}
+
+StandInAnswer StandInReleases::create(const StandInRequest &request, const QByteArrayList &captures,
+                                      const std::optional<StandInFault> &fault)
+{
+    const auto found = m_github.repositoryFor(request, captures, StandInGitHub::Access::Write);
+    if (const auto *refused = std::get_if<StandInAnswer>(&found))
+        return *refused;
+    const StandInGitHub::Repository *repository = std::get<StandInGitHub::Repository *>(found);
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(request.body, &parseError);
+    if (parseError.error != QJsonParseError::NoError || !document.isObject())
+        return StandInGitHub::error(400, QStringLiteral("Problems parsing JSON"));
+    const QJsonObject input = document.object();
+    const QString tag = input.value(u"tag_name").toString();
+    if (tag.isEmpty()) {
+        return StandInGitHub::validationFailed(
+            QJsonObject{{"resource", "Release"}, {"code", "missing_field"}, {"field", "tag_name"}});
+    }
+    // A tag needs a commit to point at.
+    if (repository->looks.empty)
+        return StandInGitHub::error(422, QStringLiteral("Repository is empty."));
+    const QString key = StandInGitHub::repositoryKey(repository->owner, repository->name);
+    if (releaseOf(key, tag)) {
+        return StandInGitHub::validationFailed(
+            QJsonObject{{"resource", "Release"}, {"code", "already_exists"}, {"field", "tag_name"}});
+    }
+    Release release;
+    release.id = ++m_nextId;
+    release.owner = repository->owner;
+    release.repo = repository->name;
+    release.tag = tag;
+    release.name = input.value(u"name").toString(tag);
+    release.body = input.value(u"body").toString();
+    release.draft = input.value(u"draft").toBool(false);
+    release.prerelease = input.value(u"prerelease").toBool(false);
+    m_releases[key].append(release);
+    m_releaseOrder << repository->owner + u'/' + repository->name + u'/' + tag;
+    return StandInAnswer::json(201, releaseJson(release, fault));
+}
+
+StandInAnswer StandInReleases::uploadAsset(const StandInRequest &request, const QByteArrayList &captures,
+                                           const std::optional<StandInFault> &)
+{
+    const auto found = m_github.repositoryFor(request, captures, StandInGitHub::Access::Write);
+    if (const auto *refused = std::get_if<StandInAnswer>(&found))
+        return *refused;
+    const StandInGitHub::Repository *repository = std::get<StandInGitHub::Repository *>(found);
+    Release *release = nullptr;
+    for (Release &candidate : m_releases[StandInGitHub::repositoryKey(repository->owner, repository->name)]) {
+        if (QByteArray::number(candidate.id) == captures.at(2))
+            release = &candidate;
+    }
+    if (!release)
+        return StandInGitHub::error(404, QStringLiteral("Not Found"));
+
+    const QUrlQuery query(QString::fromUtf8(request.query));
+    const QString requested = query.queryItemValue(QStringLiteral("name"), QUrl::FullyDecoded);
+    const QString name = assetNameFor(requested);
+    if (name.isEmpty()) {
+        return StandInGitHub::validationFailed(
+            QJsonObject{{"resource", "ReleaseAsset"}, {"code", "missing_field"}, {"field", "name"}});
+    }
+    const QByteArray contentType = request.header("content-type").value_or(QByteArray());
+    if (contentType.isEmpty())
+        return StandInGitHub::error(422, QStringLiteral("Content-Type header is required"));
+    if (request.bodySize > m_assetLimit) {
+        return StandInGitHub::validationFailed(QJsonObject{
+            {"resource", "ReleaseAsset"},
+            {"code", "custom"},
+            {"field", "size"},
+            {"message",
+             QStringLiteral("Asset is too large: size must be at most %1 bytes").arg(m_assetLimit)}});
+    }
+    for (const Asset &asset : release->assets) {
+        if (asset.name == name) {
+            return StandInGitHub::validationFailed(
+                QJsonObject{{"resource", "ReleaseAsset"}, {"code", "already_exists"}, {"field", "name"}});
+        }
+    }
+    Asset asset;
+    asset.id = ++m_nextId;
+    asset.name = name;
+    asset.label = query.queryItemValue(QStringLiteral("label"), QUrl::FullyDecoded);
+    asset.contentType = contentType;
+    asset.bytes = request.body;
+    release->assets.append(asset);
+    m_assetOrder << release->owner + u'/' + release->repo + u'/' + release->tag + u'/' + name;
+    return StandInAnswer::json(201, assetJson(*release, asset));
+}
+
+StandInAnswer StandInReleases::download(const StandInRequest &, const QByteArrayList &captures,
+                                        const std::optional<StandInFault> &) const
+{
+    const StandInAnswer notFound{404, "Not Found", "text/plain; charset=utf-8"};
+    const StandInGitHub::Repository *repository =
+        m_github.repositoryOf(decoded(captures.at(0)), decoded(captures.at(1)));
+    // A private repository's assets need a sign-in that a link does not carry.
+    if (!repository || repository->looks.isPrivate)
+        return notFound;
+    for (const Release &release :
+         m_releases.value(StandInGitHub::repositoryKey(repository->owner, repository->name))) {
+        if (release.tag != decoded(captures.at(2)))
+            continue;
+        for (const Asset &asset : release.assets) {
+            if (asset.name == decoded(captures.at(3)))
+                return StandInAnswer{200, asset.bytes, "application/octet-stream"};
+        }
+    }
+    return notFound;
+}
+
+StandInAnswer StandInReleases::deleteAsset(const StandInRequest &request, const QByteArrayList &captures,
+                                           const std::optional<StandInFault> &)
+{
+    const auto found = m_github.repositoryFor(request, captures, StandInGitHub::Access::Write);
+    if (const auto *refused = std::get_if<StandInAnswer>(&found))
+        return *refused;
+    const StandInGitHub::Repository *repository = std::get<StandInGitHub::Repository *>(found);
+    for (Release &release : m_releases[StandInGitHub::repositoryKey(repository->owner, repository->name)]) {
+        for (qsizetype i = 0; i < release.assets.size(); ++i) {
+            if (QByteArray::number(release.assets.at(i).id) != captures.at(2))
+                continue;
+            m_assetOrder.removeOne(release.owner + u'/' + release.repo + u'/' + release.tag + u'/' +
+                                   release.assets.at(i).name);
+            release.assets.removeAt(i);
+            return StandInAnswer{204};
+        }
+    }
+    return StandInGitHub::error(404, QStringLiteral("Not Found"));
+}
+
+QJsonObject StandInReleases::releaseJson(const Release &release,
+                                         const std::optional<StandInFault> &fault) const
+{
+    const QString api = m_github.apiUrlOf(release.owner, release.repo);
+    const QString id = QString::number(release.id);
+    const QUrl uploads = fault && !fault->uploadOrigin.isEmpty() ? fault->uploadOrigin : m_uploadsOrigin;
+    QJsonArray assets;
+    for (const Asset &asset : release.assets)
+        assets.append(assetJson(release, asset));
+    const QString html = m_github.origin().toString() + u'/' + release.owner + u'/' + release.repo;
+    return QJsonObject{
+        {"url", api + QStringLiteral("/releases/") + id},
+        {"html_url", html + QStringLiteral("/releases/tag/") + release.tag},
+        {"assets_url", api + QStringLiteral("/releases/") + id + QStringLiteral("/assets")},
+        {"upload_url", uploads.toString() + QStringLiteral("/repos/") +
+                           QString::fromLatin1(StandInPath::encode({release.owner, release.repo})) +
+                           QStringLiteral("/releases/") + id + QStringLiteral("/assets{?name,label}")},
+        {"tarball_url", api + QStringLiteral("/tarball/") + release.tag},
+        {"zipball_url", api + QStringLiteral("/zipball/") + release.tag},
+        {"id", release.id},
+        {"node_id", QStringLiteral("RE_%1").arg(release.id)},
+        {"tag_name", release.tag},
+        {"target_commitish", "main"},
+        {"name", release.name},
+        {"body", release.body},
+        {"draft", release.draft},
+        {"prerelease", release.prerelease},
+        {"created_at", kStamp},
+        {"published_at", kStamp},
+        {"author", QJsonObject{{"login", release.owner}}},
+        {"assets", assets},
+    };
+}
+
+QJsonObject StandInReleases::assetJson(const Release &release, const Asset &asset) const
+{
+    const QString api = m_github.apiUrlOf(release.owner, release.repo);
+    return QJsonObject{
+        {"url", api + QStringLiteral("/releases/assets/%1").arg(asset.id)},
+        {"browser_download_url",
+         m_github.origin().toString() + u'/' +
+             QString::fromLatin1(StandInPath::encode({release.owner, release.repo, QStringLiteral("releases"),
+                                                      QStringLiteral("download"), release.tag, asset.name}))},
+        {"id", asset.id},
+        {"node_id", QStringLiteral("RA_%1").arg(asset.id)},
+        {"name", asset.name},
+        {"label", asset.label.isEmpty() ? QJsonValue() : QJsonValue(asset.label)},
+        {"state", "uploaded"},
+        {"content_type", QString::fromLatin1(asset.contentType)},
+        {"size", asset.bytes.size()},
+        {"download_count", 0},
+        {"created_at", kStamp},
+        {"updated_at", kStamp},
+        {"uploader", QJsonObject{{"login", release.owner}}},
+    };
+}

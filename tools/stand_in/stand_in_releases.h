@@ -1,0 +1,93 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <optional>
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include "stand_in_answer.h"
+#include "stand_in_fault.h"
+#include "stand_in_request.h"
+
+class QJsonObject;
+class StandInGitHub;
+class StandInRoutes;
+
+//! The releases of the stand-in's repositories and their assets: finding a release by its tag,
+//! making one, uploading an asset to the uploads origin, downloading it again and deleting it.
+class StandInReleases final
+{
+    Q_DISABLE_COPY_MOVE(StandInReleases)
+
+public:
+    explicit StandInReleases(StandInGitHub &github);
+
+    //! Adds its routes: the API's, the uploads origin's, and the download addresses'.
+    void addRoutes(StandInRoutes &api, StandInRoutes &uploads, StandInRoutes &links);
+
+    void setUploadsOrigin(const QUrl &origin) { m_uploadsOrigin = origin; }
+    void setAssetLimit(qint64 bytes) { m_assetLimit = bytes; }
+
+    [[nodiscard]] std::optional<QByteArray> storedAsset(const QString &owner, const QString &repo,
+                                                        const QString &name) const;
+    //! "owner/repo/tag/name" of every asset, in the order they were uploaded; a deleted one is gone.
+    [[nodiscard]] const QStringList &storedAssets() const { return m_assetOrder; }
+    //! "owner/repo/tag" of every release, in the order they were created.
+    [[nodiscard]] const QStringList &releases() const { return m_releaseOrder; }
+
+    //! GitHub's rule for asset names: anything but letters, digits and "-_.+" becomes ".", and
+    //! no name starts or ends with ".".
+    [[nodiscard]] static QString assetNameFor(const QString &requested);
+
+private:
+    struct Asset
+    {
+        qint64 id = 0;
+        QString name;
+        QString label;
+        QByteArray contentType;
+        QByteArray bytes;
+    };
+    struct Release
+    {
+        qint64 id = 0;
+        QString owner;
+        QString repo;
+        QString tag;
+        QString name;
+        QString body;
+        bool draft = false;
+        bool prerelease = false;
+        QList<Asset> assets;
+    };
+
+    [[nodiscard]] StandInAnswer getByTag(const StandInRequest &request, const QByteArrayList &captures,
+                                         const std::optional<StandInFault> &fault);
+    [[nodiscard]] StandInAnswer create(const StandInRequest &request, const QByteArrayList &captures,
+                                       const std::optional<StandInFault> &fault);
+    [[nodiscard]] StandInAnswer uploadAsset(const StandInRequest &request, const QByteArrayList &captures,
+                                            const std::optional<StandInFault> &fault);
+    [[nodiscard]] StandInAnswer download(const StandInRequest &request, const QByteArrayList &captures,
+                                         const std::optional<StandInFault> &fault) const;
+    [[nodiscard]] StandInAnswer deleteAsset(const StandInRequest &request, const QByteArrayList &captures,
+                                            const std::optional<StandInFault> &fault);
+
+    [[nodiscard]] QJsonObject releaseJson(const Release &release,
+                                          const std::optional<StandInFault> &fault) const;
+    [[nodiscard]] QJsonObject assetJson(const Release &release, const Asset &asset) const;
+    [[nodiscard]] Release *releaseOf(const QString &repositoryKey, const QString &tag);
+
+    StandInGitHub &m_github;
+    QUrl m_uploadsOrigin;
+    qint64 m_assetLimit = qint64(2) << 30;
+    //! By repository key, in the order they were created.
+    QHash<QString, QList<Release>> m_releases;
+    QStringList m_releaseOrder;
+    QStringList m_assetOrder;
+    qint64 m_nextId = 5000;
+};

@@ -1,0 +1,15 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QString>
+
+//! How a repository of the stand-in looks to the token it accepts.
+struct StandInRepository
+{
+    //! Download addresses then carry a short-lived token, release assets need a sign-in.
+    bool isPrivate = false;
+    //! Whether the token may write to it: without, every write is refused with 403.
+    bool canPush = true;
+    //! Without any commit: it cannot hold a release until a file is committed.
+    bool empty = false;
+};
