@@ -13,7 +13,7 @@ ClassicShortener::ClassicShortener(const Settings &settings, ShortenerClient::Cl
 {
 }
 
-QCoro::Task<std::optional<QString>> ClassicShortener::getShortUrl(QString downloadUrl)
+QCoro::Task<std::optional<QString>> ClassicShortener::shorten(QString downloadUrl)
 {
     const QString path =
         QStringLiteral("shorten?url=") + QString::fromLatin1(QUrl::toPercentEncoding(downloadUrl));

@@ -17,9 +17,6 @@ class ClassicShortener final : public ShortenerService
 public:
     ClassicShortener(const Settings &settings, ShortenerClient::Clock clock);
 
-    //! Nothing when the request failed or was refused (logged as "Post Request Failed."); a reply
-    //! of the wrong shape fails with a ReplyError.
-    [[nodiscard]] QCoro::Task<std::optional<QString>> getShortUrl(QString downloadUrl) override;
     void setTimeLimit(std::chrono::milliseconds limit) override { m_client.setTimeLimit(limit); }
 
     //! POSTs to the base address followed by `path` (path and an encoded query) with no body and
@@ -30,6 +27,11 @@ public:
     //! empty. A body that is not an object with a "result" object, or a link that is not text, is a
     //! ReplyError.
     [[nodiscard]] static std::optional<QString> shortLinkFromReply(const QByteArray &body);
+
+protected:
+    //! Nothing when the request failed or was refused (logged as "Post Request Failed."); a reply
+    //! of the wrong shape fails with a ReplyError.
+    [[nodiscard]] QCoro::Task<std::optional<QString>> shorten(QString downloadUrl) override;
 
 private:
     ShortenerClient m_client;

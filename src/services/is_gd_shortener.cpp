@@ -12,7 +12,7 @@ IsGdShortener::IsGdShortener(const Settings &settings, ShortenerClient::Clock cl
 {
 }
 
-QCoro::Task<std::optional<QString>> IsGdShortener::getShortUrl(QString downloadUrl)
+QCoro::Task<std::optional<QString>> IsGdShortener::shorten(QString downloadUrl)
 {
     const QString path = QStringLiteral("create.php?format=json&url=") +
                          QString::fromLatin1(QUrl::toPercentEncoding(downloadUrl));

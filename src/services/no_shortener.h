@@ -15,7 +15,9 @@ class NoShortener final : public ShortenerService
 public:
     NoShortener() = default;
 
-    //! Always nothing, without a request or a log line.
-    [[nodiscard]] QCoro::Task<std::optional<QString>> getShortUrl(QString downloadUrl) override;
     void setTimeLimit(std::chrono::milliseconds) override {}
+
+protected:
+    //! Always nothing, without a request or a log line.
+    [[nodiscard]] QCoro::Task<std::optional<QString>> shorten(QString downloadUrl) override;
 };

@@ -15,7 +15,7 @@ TinyUrlShortener::TinyUrlShortener(const Settings &settings, ShortenerClient::Cl
 {
 }
 
-QCoro::Task<std::optional<QString>> TinyUrlShortener::getShortUrl(QString downloadUrl)
+QCoro::Task<std::optional<QString>> TinyUrlShortener::shorten(QString downloadUrl)
 {
     const QString path =
         QStringLiteral("api-create.php?url=") + QString::fromLatin1(QUrl::toPercentEncoding(downloadUrl));

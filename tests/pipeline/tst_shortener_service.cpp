@@ -95,9 +95,8 @@ private slots:
         QFETCH(QString, path);
         QFETCH(QStringList, otherParameters);
         const auto fixture = fixtureFor(protocol);
-        // A private file's address carries a token, which no log line may show.
-        const QString downloadUrl = fixture->server().origin().toString() +
-                                    "/raw/o/r/main/F/a%20b.zip?token=AAQS7PRIVATEDOWNLOADTOKEN&v=2";
+        const QString downloadUrl =
+            fixture->server().origin().toString() + "/raw/o/r/main/F/a%20b.zip?v=2&x=1";
 
         const auto outcome = runToEnd(fixture->shortener().getShortUrl(downloadUrl));
         QVERIFY2(!outcome->failure, qPrintable(failureText(outcome->failure)));
@@ -120,8 +119,7 @@ private slots:
             QCOMPARE(query.queryItemValue(parameter.section(u'=', 0, 0)), parameter.section(u'=', 1));
         QCOMPARE(query.queryItems().size(), otherParameters.size() + 1);
 
-        const QString sent = QString::fromUtf8(asked[0].path.mid(basePath.size()) + '?' + asked[0].query)
-                                 .replace("AAQS7PRIVATEDOWNLOADTOKEN", "[redacted]");
+        const QString sent = QString::fromUtf8(asked[0].path.mid(basePath.size()) + '?' + asked[0].query);
         const QStringList lines = fixture->messages(LogLevel::Debug);
         QCOMPARE(lines.size(), 3);
         QCOMPARE(lines[0], QString::fromLatin1(method) + ":: 2024-03-03 14:05:09.250 : " + sent);
@@ -129,9 +127,36 @@ private slots:
             QRegularExpression(QStringLiteral("^Last request took : \\d+ ms\\.$")).match(lines[1]).hasMatch(),
             qPrintable(lines[1]));
         QCOMPARE(lines[2], "Request : " + fixture->server().shortenerBaseUrl().toString() + sent);
-        QVERIFY(lines[0].contains("token%3D[redacted]"));
-        QVERIFY(!fixture->logged("AAQS7PRIVATEDOWNLOADTOKEN"));
         QVERIFY(fixture->messages(LogLevel::Error).isEmpty());
+    }
+
+    // A private file's download address carries an access token; a shortener is a third party.
+    void neverSendsAFilesAccessToken_data()
+    {
+        QTest::addColumn<QString>("protocol");
+        QTest::addColumn<QString>("query");
+        QTest::newRow("classic") << "classic"
+                                 << "?token=AAQS7PRIVATEDOWNLOADTOKEN";
+        QTest::newRow("isgd, among other parameters") << "isgd"
+                                                      << "?v=2&token=AAQS7PRIVATEDOWNLOADTOKEN&x=1";
+        QTest::newRow("tinyurl, in capitals") << "tinyurl"
+                                              << "?TOKEN=AAQS7PRIVATEDOWNLOADTOKEN";
+    }
+
+    void neverSendsAFilesAccessToken()
+    {
+        QFETCH(QString, protocol);
+        QFETCH(QString, query);
+        const auto fixture = fixtureFor(protocol);
+        const QString downloadUrl = fixture->server().origin().toString() + "/raw/o/r/main/F/a.zip" + query;
+
+        const auto outcome = runToEnd(fixture->shortener().getShortUrl(downloadUrl));
+        QVERIFY2(outcome->finished && !outcome->failure, qPrintable(failureText(outcome->failure)));
+        QCOMPARE(*outcome->value, std::nullopt);
+        QVERIFY(fixture->server().requests().isEmpty());
+        QVERIFY(!fixture->logged("AAQS7PRIVATEDOWNLOADTOKEN"));
+        QCOMPARE(fixture->messages(LogLevel::Debug),
+                 QStringList{"Short link skipped: the address carries an access token."});
     }
 
     void aFailedShorteningSharesTheDownloadAddress_data()
@@ -323,20 +348,6 @@ private slots:
         QCOMPARE(lines[2],
                  QStringLiteral("Request : ") + fixture.server().shortenerBaseUrl().toString() + sent);
         QVERIFY(fixture.messages(LogLevel::Error).isEmpty());
-    }
-
-    void keepsAFilesAccessTokenOutOfTheLog()
-    {
-        ShareFixture fixture;
-        const QString downloadUrl = fixture.server().origin().toString() +
-                                    "/raw/o/r/main/F/a.zip?token=AAQS7PRIVATEDOWNLOADTOKEN&v=2";
-        const auto outcome = runToEnd(fixture.shortener().getShortUrl(downloadUrl));
-        QVERIFY(outcome->value && outcome->value->has_value());
-        QCOMPARE(QUrlQuery(QString::fromUtf8(fixture.server().requests().last().query))
-                     .queryItemValue("url", QUrl::FullyDecoded),
-                 downloadUrl);
-        QVERIFY(fixture.logged(QStringLiteral("token%3D[redacted]%26v%3D2")));
-        QVERIFY(!fixture.logged(QStringLiteral("AAQS7PRIVATEDOWNLOADTOKEN")));
     }
 
     void givesNothingForAFailedOrRefusedRequest_data()
