@@ -45,8 +45,8 @@ public:
 
     //! Why these settings cannot work, each reason a sentence that names the line it comes from
     //! where there is one: a value whose quote is never closed, the required keys that are missing,
-    //! a base address that is not a web address, a link shortener Velmo does not know. Empty when they can work. Never holds a value of
-    //! GITHUB_TOKEN.
+    //! a base address that is not a web address, a link shortener Velmo does not know. Empty when they can
+    //! work. Never holds a value of GITHUB_TOKEN.
     [[nodiscard]] QStringList problems() const;
 
     //! The GitHub REST API root without a trailing slash: GITHUB_API_BASE_URL, or the public API.

@@ -18,15 +18,15 @@ int main(int argc, char **argv)
     parser.setApplicationDescription(QStringLiteral(
         "A loopback stand-in for GitHub's API (the token's user, repositories, contents, releases, release "
         "assets on an
-"
+        "
         "uploads origin of its own) and the link shorteners (classic, is.gd, TinyURL).
-"
+        "
         "Faults: --fault 'service=github&status=401' (services: github, uploads, shortener; keys: status,
-"
+        "
         "body, message, header, retry-after, rate-limit, delay, trickle, hang, close, malformed, redirect,
-"
+        "
         "drop-reply, upload-origin, throttle, request, times), also at run time through
-"
+        "
         "POST /_stand_in/fault?service=...&... and DELETE /_stand_in/fault."));
     parser.addHelpOption();
     const QCommandLineOption portOption(QStringLiteral("port"),
