@@ -17,16 +17,11 @@ int main(int argc, char **argv)
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "A loopback stand-in for GitHub's API (the token's user, repositories, contents, releases, release "
-        "assets on an
-        "
-        "uploads origin of its own) and the link shorteners (classic, is.gd, TinyURL).
-        "
-        "Faults: --fault 'service=github&status=401' (services: github, uploads, shortener; keys: status,
-        "
-        "body, message, header, retry-after, rate-limit, delay, trickle, hang, close, malformed, redirect,
-        "
-        "drop-reply, upload-origin, throttle, request, times), also at run time through
-        "
+        "assets on an\n"
+        "uploads origin of its own) and the link shorteners (classic, is.gd, TinyURL).\n"
+        "Faults: --fault 'service=github&status=401' (services: github, uploads, shortener; keys: status,\n"
+        "body, message, header, retry-after, rate-limit, delay, trickle, hang, close, malformed, redirect,\n"
+        "drop-reply, upload-origin, throttle, request, times), also at run time through\n"
         "POST /_stand_in/fault?service=...&... and DELETE /_stand_in/fault."));
     parser.addHelpOption();
     const QCommandLineOption portOption(QStringLiteral("port"),
