@@ -131,6 +131,9 @@ std::optional<std::pair<QString, QString>> parseLine(const QString &rawLine, con
 
 std::optional<QString> DotEnv::keyOfLine(const QString &line)
 {
+    // A whole-line comment may quote anything, an unclosed quote included.
+    if (line.trimmed().startsWith(u'#'))
+        return std::nullopt;
     const QString content = withoutTrailingComment(line).trimmed();
     const qsizetype equals = content.indexOf(u'=');
     if (equals < 0)

@@ -76,7 +76,7 @@ private slots:
         // The page is hidden, the home screen shows again: its layer takes the toast.
         page->setProperty("visible", false);
         service.showMessage(QStringLiteral("error"), QStringLiteral("one\nline"));
-        QCOMPARE(home.calls, QStringList({"remove", "error|one line"}));
+        QCOMPARE(home.calls, QStringList({"remove", "error|one line|2000"}));
 
         // Binding a layer again makes it the newest; a layer gone with its page is forgotten.
         page->setProperty("visible", true);
