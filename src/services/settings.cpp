@@ -8,6 +8,11 @@ namespace {
 
 const QUrl kGithubApiBaseUrl(QStringLiteral("https://api.github.com"));
 const QUrl kShortenerBaseUrl(QStringLiteral("https://api.shrtco.de/v2/"));
+// Below the contents API's documented 100 MB with room for the Base64 body (a third larger) that
+// other uploaders see refused from about 40 MB on; see the README.
+constexpr qint64 kContentsMaxMiB = 25;
+// Beyond GitHub's 2 GiB asset limit a larger threshold would only move the refusal elsewhere.
+constexpr qint64 kContentsMaxMiBCeiling = 2048;
 
 } // namespace
 
@@ -41,6 +46,19 @@ Settings::Settings(const QList<std::pair<QString, QString>> &entries) : m_entrie
     m_githubApiBaseUrl =
         parse(QStringLiteral("GITHUB_API_BASE_URL"), kGithubApiBaseUrl, TrailingSlash::Removed);
     m_shortenerBaseUrl = parse(QStringLiteral("SHORTENER_BASE_URL"), kShortenerBaseUrl, TrailingSlash::Added);
+
+    const QString key = QStringLiteral("GITHUB_CONTENTS_MAX_MB");
+    const std::optional<QString> text = value(key);
+    bool isNumber = true;
+    const qint64 mebibytes = text ? text->toLongLong(&isNumber) : kContentsMaxMiB;
+    if (!isNumber || mebibytes < 0 || mebibytes > kContentsMaxMiBCeiling) {
+        m_githubContentsMaxProblem =
+            QStringLiteral("%1 in the settings is not a whole number of MB from 0 to %2: %3")
+                .arg(key)
+                .arg(kContentsMaxMiBCeiling)
+                .arg(*text);
+    }
+    m_githubContentsMaxBytes = mebibytes * 1024 * 1024;
 }
 
 std::optional<QString> Settings::value(const QString &key) const
@@ -87,6 +105,13 @@ QUrl Settings::githubApiBaseUrl() const
 QUrl Settings::shortenerBaseUrl() const
 {
     return usable(m_shortenerBaseUrl);
+}
+
+qint64 Settings::githubContentsMaxBytes() const
+{
+    if (!m_githubContentsMaxProblem.isEmpty())
+        throw ArgumentError(m_githubContentsMaxProblem);
+    return m_githubContentsMaxBytes;
 }
 
 QUrl parseBaseAddress(const QString &key, const QString &value, const QUrl &defaultUrl, TrailingSlash slash)

@@ -36,6 +36,10 @@ public:
     //! The link shortener's API root ending with a slash: SHORTENER_BASE_URL, or the public
     //! service. ArgumentError naming the key when the setting is not a web address.
     [[nodiscard]] QUrl shortenerBaseUrl() const;
+    //! The largest archive, in bytes, committed through GitHub's contents API; larger ones become
+    //! release assets. GITHUB_CONTENTS_MAX_MB in MiB (25 when unset; 0: every archive is an
+    //! asset). ArgumentError naming the key when the setting is not a whole number of MiB.
+    [[nodiscard]] qint64 githubContentsMaxBytes() const;
 
 private:
     //! A base address or the reason it cannot be used.
@@ -51,6 +55,8 @@ private:
     QList<std::pair<QString, QString>> m_entries;
     BaseAddress m_githubApiBaseUrl;
     BaseAddress m_shortenerBaseUrl;
+    qint64 m_githubContentsMaxBytes = 0;
+    QString m_githubContentsMaxProblem;
 };
 
 //! How a base address ends: GitHub's API root has no trailing slash (paths start with one); the

@@ -29,6 +29,11 @@ void ToastService::showFailureToast(const QString &icon, const QString &reason)
     show(icon, QStringLiteral("Sharing failed: ") + oneLine);
 }
 
+void ToastService::showCancelledToast(const QString &icon)
+{
+    show(icon, QStringLiteral("Sharing cancelled."));
+}
+
 void ToastService::show(const QString &icon, const QString &text)
 {
     if (!m_context || !m_toastOverlay)

@@ -28,6 +28,9 @@ public:
     //! Shows "Sharing failed: " and `reason` on one line with `icon`, the same way as showToast.
     void showFailureToast(const QString &icon, const QString &reason);
 
+    //! Shows "Sharing cancelled." with `icon`, the same way as showToast.
+    void showCancelledToast(const QString &icon);
+
 private:
     void show(const QString &icon, const QString &text);
 
