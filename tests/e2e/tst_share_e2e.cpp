@@ -290,6 +290,8 @@ private slots:
         // counted as sent by the network layer), so the bar's last part before the sweep is near 1.
         setFault(StandInServer::Service::Uploads, QStringLiteral("throttle=5120&delay=800"));
         const QUrl file = writeNoise(QStringLiteral("film.mov"), 40 << 20, 11);
+        // The stand-in shares this thread with the screen: it keeps no second copy of the upload.
+        m_server->setRecordBodies(false);
 
         struct Frame
         {
@@ -310,6 +312,8 @@ private slots:
 
         drop({file});
         QTRY_VERIFY_WITH_TIMEOUT(linkShown(), 60000);
+        // The link is in the items before a frame shows it.
+        QTRY_VERIFY(frames.last().linkShown);
         disconnect(m_view.window, &QQuickWindow::frameSwapped, m_view.window, nullptr);
 
         // While the bytes go: the part sent, never going back, up to all of it.
@@ -343,9 +347,18 @@ private slots:
         QVERIFY(firstLink < frames.size());
         // Frames kept coming all along.
         qint64 longestGap = 0;
-        for (qsizetype i = 1; i < frames.size(); ++i)
-            longestGap = std::max(longestGap, frames[i].at - frames[i - 1].at);
-        QVERIFY2(longestGap < 1000, qPrintable(QString::number(longestGap)));
+        QString gapEnd;
+        for (qsizetype i = 1; i < frames.size(); ++i) {
+            if (frames[i].at - frames[i - 1].at > longestGap) {
+                longestGap = frames[i].at - frames[i - 1].at;
+                gapEnd = QStringLiteral("%1 ms, ending at %2 ms in \"%3\" (%4)")
+                             .arg(longestGap)
+                             .arg(frames[i].at)
+                             .arg(frames[i].status)
+                             .arg(frames[i].value);
+            }
+        }
+        QVERIFY2(longestGap < 1000, qPrintable(gapEnd));
         QCOMPARE(m_server->storedAssets().size(), 1);
     }
 
