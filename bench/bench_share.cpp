@@ -6,7 +6,8 @@
 //     velmo_bench_share FILE...
 //
 // Prints one JSON line: share_ms (drop to link on screen), the longest gap between two presented
-// frames while the share ran, the frames presented, and the process's peak resident memory.
+// frames while the share ran, the frames presented, the process's peak resident memory, and its peak
+// until the drop (the idle program: start-up done, first frames drawn).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -63,6 +64,7 @@ struct ShareWatch
     std::vector<Clock::time_point> frames;
     bool dropped = false;
     Clock::time_point droppedAt;
+    double idlePeakRssMiB = 0;
 };
 
 //! Drops `drop` on the window a moment after its first frame and ends the program once a frame
@@ -102,9 +104,9 @@ void watchShare(QQuickWindow *window, const QList<QUrl> &drop)
             longestGap = std::max(longestGap, msBetween(*it, *(it + 1)));
         longestGap = std::max(longestGap, msBetween(*(frames.end() - 1), shownAt));
         std::printf("{\"share_ms\": %.3f, \"max_frame_gap_ms\": %.3f, \"frames\": %lld, "
-                    "\"peak_rss_mib\": %.1f, \"link\": \"%s\"}\n",
+                    "\"peak_rss_mib\": %.1f, \"idle_peak_rss_mib\": %.1f, \"link\": \"%s\"}\n",
                     msBetween(watch->droppedAt, shownAt), longestGap,
-                    static_cast<long long>(frames.end() - first), peakRssMiB(),
+                    static_cast<long long>(frames.end() - first), peakRssMiB(), watch->idlePeakRssMiB,
                     qPrintable(watch->notifier->link()));
         std::fflush(stdout);
         QCoreApplication::exit(0);
@@ -126,6 +128,7 @@ void watchShare(QQuickWindow *window, const QList<QUrl> &drop)
             if (frames.size() == 1) {
                 QTimer::singleShot(settleMs, window, [window, watch] {
                     const QPoint at(window->width() / 2, window->height() / 2);
+                    watch->idlePeakRssMiB = peakRssMiB();
                     watch->dropped = true;
                     watch->droppedAt = Clock::now();
                     quick_support::WindowDriver(window).dropFiles(watch->drop, at);

@@ -16,7 +16,7 @@
 #include <unistd.h>
 #endif
 
-OwnerOnlyFile::OwnerOnlyFile(const QString &path) : m_file(path)
+OwnerOnlyFile::OwnerOnlyFile(const QString &path) : m_path(path), m_file(path)
 {
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder))
@@ -76,8 +76,14 @@ void OwnerOnlyFile::close()
     m_file.close();
 }
 
+void OwnerOnlyFile::discard() noexcept
+{
+    m_file.close();
+    QFile::remove(m_path);
+}
+
 void OwnerOnlyFile::fail(const QString &reason) const
 {
-    throw FileSystemError(QStringLiteral("Cannot write the archive \"%1\": %2")
-                              .arg(QDir::toNativeSeparators(m_file.fileName()), reason));
+    throw FileSystemError(
+        QStringLiteral("Cannot write the archive \"%1\": %2").arg(QDir::toNativeSeparators(m_path), reason));
 }

@@ -23,6 +23,8 @@ public:
     void patch(std::uint64_t offset, const QByteArray &bytes);
 
     void close();
+    //! Closes the file and removes it: for an archive that will never be finished.
+    void discard() noexcept;
 
     //! Bytes written so far: where the next write lands.
     [[nodiscard]] std::uint64_t position() const { return m_position; }
@@ -30,6 +32,8 @@ public:
 private:
     [[noreturn]] void fail(const QString &reason) const;
 
+    //! Kept apart: a file opened from a descriptor forgets its name.
+    QString m_path;
     QFile m_file;
     std::uint64_t m_position = 0;
 };

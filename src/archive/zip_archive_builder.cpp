@@ -8,7 +8,6 @@
 
 #include <libdeflate.h>
 
-#include "archive/archive_inputs.h"
 #include "archive/compression_pipeline.h"
 #include "archive/owner_only_file.h"
 #include "archive/zip_records.h"
@@ -35,12 +34,27 @@ QByteArray ZipArchiveBuilder::entryName(const QString &path)
 
 void ZipArchiveBuilder::build(const QString &archivePath, const QStringList &files) const
 {
-    const ZipLimits &limits = m_options.limits;
-    std::vector<archive_inputs::Input> inputs = archive_inputs::check(files, limits);
-    const size_t count = inputs.size();
+    std::vector<archive_inputs::Input> inputs = archive_inputs::check(files, m_options.limits);
 
     OwnerOnlyFile archive(archivePath);
+    try {
+        write(archive, std::move(inputs), files);
+    } catch (...) {
+        archive.discard();
+        throw;
+    }
+}
+
+void ZipArchiveBuilder::write(OwnerOnlyFile &archive, std::vector<archive_inputs::Input> inputs,
+                              const QStringList &files) const
+{
+    const ZipLimits &limits = m_options.limits;
+    const size_t count = inputs.size();
     const zip_records::DosStamp stamp = zip_records::dosStamp(m_options.clock());
+    const auto stopIfCancelled = [this] {
+        if (m_options.cancelled && m_options.cancelled())
+            throw CancelledError(QStringLiteral("Sharing cancelled."));
+    };
 
     std::vector<zip_records::Entry> central;
     central.reserve(count);
@@ -50,6 +64,7 @@ void ZipArchiveBuilder::build(const QString &archivePath, const QStringList &fil
         const std::vector<CompressionPipeline::Piece> &pieces = pipeline.pieces();
         zip_records::Entry entry;
         for (size_t k = 0; k < pieces.size(); ++k) {
+            stopIfCancelled();
             CompressionPipeline::Compressed c = pipeline.take(k);
             const CompressionPipeline::Piece &piece = pieces[k];
             const archive_inputs::Input &input = pipeline.inputs()[piece.input];

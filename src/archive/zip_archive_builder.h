@@ -1,12 +1,17 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <vector>
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 
+#include "archive/archive_inputs.h"
 #include "archive/zip_build_options.h"
 #include "archive/zip_limits.h"
+
+class OwnerOnlyFile;
 
 //! Writes one ZIP archive from a list of files, blocking the calling thread: each file becomes one
 //! raw-Deflate entry named after its base name, in the list's order, all with one time stamp. The
@@ -17,9 +22,10 @@ class ZipArchiveBuilder final
 public:
     explicit ZipArchiveBuilder(ZipBuildOptions options = {});
 
-    //! Checks every input and the limits first, so a refused archive leaves no file behind; then
-    //! creates `archivePath` readable and writable by its owner only and writes the archive.
-    //! Throws FileSystemError naming the file that failed, or ArchiveTooLargeError.
+    //! Checks every input and the limits first; then creates `archivePath` readable and writable
+    //! by its owner only and writes the archive. Throws FileSystemError naming the file that
+    //! failed, ArchiveTooLargeError, or CancelledError when the options' check says so; an archive
+    //! that is not finished is removed, as no reader could use it.
     void build(const QString &archivePath, const QStringList &files) const;
 
     //! The entry name of `path`: its base name as UTF-8, back-slashes made "/", and any empty, "."
@@ -27,5 +33,8 @@ public:
     [[nodiscard]] static QByteArray entryName(const QString &path);
 
 private:
+    void write(OwnerOnlyFile &archive, std::vector<archive_inputs::Input> inputs,
+               const QStringList &files) const;
+
     ZipBuildOptions m_options;
 };

@@ -37,4 +37,7 @@ struct ZipBuildOptions
     //! of the pool's own threads compresses on that thread too, so it never waits for helpers
     //! queued behind it.
     QThreadPool *helperPool = nullptr;
+    //! Asked between pieces from any of the build's threads: true stops the build, which then
+    //! throws CancelledError (and, like any failed build, leaves no archive behind).
+    std::function<bool()> cancelled;
 };

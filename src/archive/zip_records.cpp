@@ -13,12 +13,14 @@ constexpr std::uint32_t localHeaderSignature = 0x04034B50;
 constexpr std::uint32_t centralHeaderSignature = 0x02014B50;
 constexpr std::uint32_t endRecordSignature = 0x06054B50;
 constexpr std::uint16_t versionNeeded = 20;
-// Upper byte 3 (Unix): readers then take the high half of the external attributes as the POSIX
-// mode it is, and take names as the bytes they are instead of translating them from a DOS code page.
-constexpr std::uint16_t versionMadeBy = (3 << 8) | 20;
 // Without this flag readers decode a name as code page 437, so a UTF-8 name outside ASCII would
 // come out garbled.
 constexpr std::uint16_t utf8NameFlag = 0x0800;
+// Upper byte 0 (MS-DOS). Info-ZIP's unzip as Debian ships it translates every name of an entry
+// made on MS-DOS from code page 437, the flag above notwithstanding; an entry whose name needs
+// the flag therefore says it was made on Unix (upper byte 3), whose names are taken as they are.
+constexpr std::uint16_t versionMadeBy = 20;
+constexpr std::uint16_t versionMadeByForUtf8Names = (3 << 8) | 20;
 constexpr std::uint16_t methodDeflate = 8;
 
 void add16(QByteArray &out, std::uint16_t v)
@@ -103,7 +105,7 @@ QByteArray localSizes(const Entry &entry)
 void appendCentralEntry(QByteArray &directory, const Entry &entry, DosStamp stamp)
 {
     add32(directory, centralHeaderSignature);
-    add16(directory, versionMadeBy);
+    add16(directory, (entry.flags & utf8NameFlag) != 0 ? versionMadeByForUtf8Names : versionMadeBy);
     addSharedFields(directory, entry, stamp, true);
     add16(directory, 0); // comment length
     add16(directory, 0); // disk number start

@@ -56,6 +56,12 @@ void drawError(QPainter &painter, const QColor &color)
     painter.drawEllipse(QPointF(12, 16.5), 1.1, 1.1);
 }
 
+void drawClose(QPainter &painter)
+{
+    painter.drawLine(QPointF(6.5, 6.5), QPointF(17.5, 17.5));
+    painter.drawLine(QPointF(17.5, 6.5), QPointF(6.5, 17.5));
+}
+
 } // namespace
 
 void paint(QPainter &painter, QSizeF size, Glyph glyph, const QColor &color)
@@ -82,6 +88,9 @@ void paint(QPainter &painter, QSizeF size, Glyph glyph, const QColor &color)
         break;
     case Glyph::Error:
         drawError(painter, color);
+        break;
+    case Glyph::Close:
+        drawClose(painter);
         break;
     }
     painter.restore();

@@ -6,7 +6,7 @@
 
 class QPainter;
 
-//! The thin-line glyphs the screen shows on Apple platforms (copy, QR code, check mark, error),
+//! The thin-line glyphs the screen shows on Apple platforms (copy, QR code, check mark, error, close),
 //! drawn by us in the spirit of the system's own icons; elsewhere the Material Icons font is used.
 namespace painters::cupertino_glyph {
 
@@ -16,6 +16,7 @@ enum class Glyph
     QrCode,    //!< three finder squares and a few modules
     Checkmark, //!< a tick
     Error,     //!< an exclamation mark in a circle
+    Close,     //!< a cross
 };
 
 //! Draws `glyph` in `color`, centred in the largest square that fits the box.

@@ -3,16 +3,26 @@
 
 #include <QPointer>
 
+#include "platform/errors.h"
 #include "providers/guarded_run.h"
 #include "services/file_service.h"
 #include "services/locator.h"
+#include "services/logger.h"
 
 namespace {
 
-// A free coroutine with its parameters by value: nothing it holds can dangle while it waits.
+// A free coroutine with its parameters by value: nothing it holds can dangle while it waits. A
+// cancel is the person's own choice, announced but never handed to the error handler.
 QCoro::Task<void> notifyWhenFinished(QPointer<FileNotifier> notifier, QCoro::Task<void> run)
 {
-    co_await std::move(run);
+    try {
+        co_await std::move(run);
+    } catch (const CancelledError &) {
+        logger().debug(QStringLiteral("Sharing cancelled"));
+        if (notifier)
+            emit notifier->cancelled();
+        co_return;
+    }
     if (notifier)
         emit notifier->notified();
 }
@@ -25,6 +35,9 @@ FileNotifier::FileNotifier(QObject *parent) : QObject(parent), m_fileService(loc
     connect(&m_fileService, &FileService::zippingChanged, this, &FileNotifier::zippingChanged);
     connect(&m_fileService, &FileService::linkChanged, this, &FileNotifier::linkChanged);
     connect(&m_fileService, &FileService::fileNameChanged, this, &FileNotifier::fileNameChanged);
+    connect(&m_fileService, &FileService::progressChanged, this, &FileNotifier::progressChanged);
+    connect(&m_fileService, &FileService::privateRepositoryChanged, this,
+            &FileNotifier::privateRepositoryChanged);
 }
 
 bool FileNotifier::loading() const
@@ -50,6 +63,21 @@ bool FileNotifier::hasLink() const
 QString FileNotifier::fileName() const
 {
     return m_fileService.fileName();
+}
+
+double FileNotifier::progress() const
+{
+    return m_fileService.progress();
+}
+
+bool FileNotifier::privateRepository() const
+{
+    return m_fileService.privateRepository();
+}
+
+void FileNotifier::cancel()
+{
+    m_fileService.cancel();
 }
 
 void FileNotifier::getLinkFromFilePicker()

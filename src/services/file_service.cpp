@@ -6,6 +6,7 @@
 
 #include "platform/errors.h"
 #include "platform/native_file_dialog.h"
+#include "platform/transfer_control.h"
 #include "services/github_service.h"
 #include "services/locator.h"
 #include "services/zip_service.h"
@@ -51,12 +52,27 @@ QCoro::Task<void> FileService::getLinkFromDroppedFiles(QList<QUrl> items)
     co_await shareFiles(paths, notLocal);
 }
 
+void FileService::cancel()
+{
+    if (m_newestControl)
+        m_newestControl->cancel();
+}
+
 QCoro::Task<void> FileService::shareFiles(QStringList paths, QList<QUrl> unreadable)
 {
     // Each run asks the registry again, so saved settings reach the next run; a run already going
     // on keeps the service it started with.
     m_githubService = &locator().get<GithubService>();
     GithubService &github = *m_githubService;
+    const quint64 run = ++m_newestRun;
+    // Lives as long as this run: the archive build and the requests report to it and hear its cancel.
+    const std::unique_ptr<TransferControl> control = std::make_unique<TransferControl>();
+    m_newestControl = control.get();
+    connect(control.get(), &TransferControl::progressed, this, [this, run](qint64 sent, qint64 total) {
+        if (isNewest(run) && total > 0)
+            setProgress(double(sent) / double(total));
+    });
+    setProgress(-1);
     setFileName(QString());
     setLoading(true);
     setZipping(true);
@@ -68,19 +84,36 @@ QCoro::Task<void> FileService::shareFiles(QStringList paths, QList<QUrl> unreada
         if (paths.contains(QString()))
             throw ArgumentError(QStringLiteral("The file dialog gave a choice without a path"));
 
-        const QString archive = co_await m_zipService.zipFile(paths);
-        setFileName(QFileInfo(archive).fileName());
-        setZipping(false);
+        const QString archive = co_await m_zipService.zipFile(paths, control.get());
+        if (isNewest(run)) {
+            setFileName(QFileInfo(archive).fileName());
+            setZipping(false);
+        }
 
-        const QString text = co_await github.uploadFileAnonymous(archive);
-        setLoading(false);
-        setLink(text);
+        const UploadedShare share = co_await github.uploadFileAnonymous(archive, control.get());
+        setPrivateRepository(share.privateRepository);
+        emit shared(share);
+        if (isNewest(run)) {
+            endNewest();
+            setLink(share.link);
+        }
     } catch (...) {
-        // A failed run must not leave the screen busy forever; the error itself travels on.
-        setLoading(false);
-        setZipping(false);
+        // The first share may have learnt what the repository is before it failed.
+        if (const auto &repository = github.repository())
+            setPrivateRepository(repository->isPrivate);
+        // A failed or cancelled run must not leave the screen busy; the error itself travels on.
+        if (isNewest(run))
+            endNewest();
         throw;
     }
+}
+
+void FileService::endNewest()
+{
+    m_newestControl = nullptr;
+    setProgress(-1);
+    setLoading(false);
+    setZipping(false);
 }
 
 void FileService::setLoading(bool loading)
@@ -113,4 +146,20 @@ void FileService::setFileName(const QString &fileName)
         return;
     m_fileName = fileName;
     emit fileNameChanged();
+}
+
+void FileService::setProgress(double progress)
+{
+    if (m_progress == progress)
+        return;
+    m_progress = progress;
+    emit progressChanged();
+}
+
+void FileService::setPrivateRepository(bool isPrivate)
+{
+    if (m_privateRepository == isPrivate)
+        return;
+    m_privateRepository = isPrivate;
+    emit privateRepositoryChanged();
 }

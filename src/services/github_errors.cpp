@@ -65,9 +65,9 @@ QString withoutAnswer(const GithubReply &reply)
     case GithubReply::Failure::None:
         break;
     }
-    switch (reply.networkError) {
-    case QNetworkReply::RemoteHostClosedError:
+    if (GithubErrors::isConnectionDropped(reply))
         return QStringLiteral("The connection to GitHub dropped: check the network and try again.");
+    switch (reply.networkError) {
     case QNetworkReply::HostNotFoundError:
         return QStringLiteral("GitHub's address %1 was not found: check the network and GITHUB_API_BASE_URL.")
             .arg(host);
@@ -170,6 +170,14 @@ bool GithubErrors::isRateLimit(const GithubReply &reply)
            (!reply.header("retry-after").isEmpty() || reply.header("x-ratelimit-remaining").trimmed() == "0");
 }
 
+bool GithubErrors::isConnectionDropped(const GithubReply &reply)
+{
+    // Qt 6.4 at times reports a connection closed under an upload as an unknown error.
+    return reply.failure == GithubReply::Failure::Network &&
+           (reply.networkError == QNetworkReply::RemoteHostClosedError ||
+            reply.networkError == QNetworkReply::UnknownNetworkError);
+}
+
 bool GithubErrors::isTooLarge(const GithubReply &reply)
 {
     if (reply.status == 413)
@@ -186,9 +194,10 @@ QString GithubErrors::tokenCannotWrite(const QString &repository)
     return QStringLiteral("The token cannot write to %1: check GITHUB_TOKEN's access to it.").arg(repository);
 }
 
-QString GithubErrors::tooLargeForAsset(qint64 size)
+QString GithubErrors::tooLargeForAsset(qint64 size, qint64 limit)
 {
-    return QStringLiteral("Too large for GitHub: %1 (limit 2 GiB per release asset).").arg(formatSize(size));
+    return QStringLiteral("Too large for GitHub: %1 (limit %2 per release asset).")
+        .arg(formatSize(size), formatSize(limit));
 }
 
 QString GithubErrors::formatSize(qint64 bytes)

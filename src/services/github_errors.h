@@ -49,13 +49,15 @@ public:
     [[nodiscard]] static QString messageOf(const QByteArray &body);
     //! Whether a 403 or 429 is GitHub's rate limit rather than a refusal.
     [[nodiscard]] static bool isRateLimit(const GithubReply &reply);
+    //! Whether the connection broke off before an answer came: the request may have been done.
+    [[nodiscard]] static bool isConnectionDropped(const GithubReply &reply);
     //! Whether GitHub refused the request for the size of its body.
     [[nodiscard]] static bool isTooLarge(const GithubReply &reply);
 
     //! "The token cannot write to OWNER/NAME: ...", naming the key to check.
     [[nodiscard]] static QString tokenCannotWrite(const QString &repository);
     //! "Too large for GitHub: SIZE (limit 2 GiB per release asset)."
-    [[nodiscard]] static QString tooLargeForAsset(qint64 size);
+    [[nodiscard]] static QString tooLargeForAsset(qint64 size, qint64 limit = assetLimit);
     //! A size as a person reads it: "45.2 MiB".
     [[nodiscard]] static QString formatSize(qint64 bytes);
 };

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 
 #include <QByteArray>
 #include <QCoroTask>
@@ -10,13 +11,18 @@
 #include <QString>
 #include <QUrl>
 
+#include "services/github_api.h"
+#include "services/repository_info.h"
 #include "services/settings.h"
 #include "services/uploaded_share.h"
 
 class RandomService;
 class ShortenerService;
+class TransferControl;
 
-//! Commits an archive into the configured GitHub repository and returns its (short) link.
+//! Puts an archive into the configured GitHub repository and gives the link to share: a small one
+//! as a new file through the contents API, a large one as an asset of the repository's release for
+//! shares.
 class GithubService final
 {
 public:
@@ -28,19 +34,29 @@ public:
     //! The local date and time.
     [[nodiscard]] static Clock systemClock();
 
-    //! Commits the archive as a new file in a fresh random folder of the repository named by the
-    //! settings and gives the link to share: the short link, or the download address itself when
-    //! no short link could be had. Fails before sending anything when a setting is missing or the
-    //! archive cannot be read, and with a readable error when GitHub does not create the file.
-    [[nodiscard]] QCoro::Task<QString> uploadFileAnonymous(QString archivePath);
+    //! Shares the archive: up to the settings' threshold as a new file in a fresh random folder,
+    //! above it as a release asset whose name carries a fresh random text. The first share of the
+    //! process reads the repository first, and a repository the token cannot write to is refused
+    //! before the upload. The link is the short link, or the download address when no short link
+    //! could be had; a private repository's download address never goes to the shortener, as it
+    //! carries a token of its own. Fails before sending anything when a setting is missing or
+    //! wrong, the archive cannot be read or is larger than a release asset may be; with
+    //! GithubErrors' words when GitHub refuses; with CancelledError once `control` is cancelled.
+    [[nodiscard]] QCoro::Task<UploadedShare> uploadFileAnonymous(QString archivePath,
+                                                                 TransferControl *control = nullptr);
 
     //! Takes `share` back from GitHub in the repository it went to, with the token of these
     //! settings (ShareDeletion); a committed file's delete is committed with ShareDeletion::message
     //! at the clock's time.
     [[nodiscard]] QCoro::Task<void> deleteShare(UploadedShare share);
 
-    //! How long the upload may go without any byte moving before it is given up (60 s).
-    void setTransferTimeout(std::chrono::milliseconds timeout) { m_transferTimeout = timeout; }
+    //! The repository as the first share read it; absent until then.
+    [[nodiscard]] const std::optional<RepositoryInfo> &repository() const { return m_repository; }
+
+    //! How long a request may go without any byte moving before it is given up (60 s).
+    void setTransferTimeout(std::chrono::milliseconds timeout) { m_api.setTransferTimeout(timeout); }
+    //! The largest release asset (GitHub's 2 GiB); a test lowers it to meet the limit.
+    void setAssetLimit(qint64 bytes) { m_assetLimit = bytes; }
 
     //! "dd-MM-yyyy hh:mm:ss" on the 12-hour clock without a marker: 00:30 and 12:30 both read 12:30.
     [[nodiscard]] static QString formatCommitDate(const QDateTime &time);
@@ -50,16 +66,18 @@ public:
     //! path segment, so any character of a name lands in the name.
     [[nodiscard]] static QUrl contentsUrl(const QUrl &base, const QString &owner, const QString &repo,
                                           const QString &folder, const QString &archiveName);
-    //! The download address in GitHub's reply to the upload. Anything but a created file (a status
-    //! other than 200 or 201, a body that is not a JSON object with a "content" object holding a
-    //! textual "download_url") is a ReplyError carrying the status and GitHub's "message".
-    [[nodiscard]] static QString downloadUrlFromReply(int status, const QByteArray &body,
-                                                      const QByteArray &retryAfter = {});
+    //! The release asset's name: the archive's with "_" and the random text before ".zip".
+    [[nodiscard]] static QString assetName(const QString &archiveName, const QString &marker);
 
 private:
+    [[nodiscard]] QCoro::Task<RepositoryInfo> repositoryOnce(TransferControl *control);
+    [[nodiscard]] QCoro::Task<QString> linkFor(UploadedShare share);
+
     ShortenerService &m_shortenerService;
     RandomService &m_randomService;
+    GithubApi m_api;
     Settings m_settings;
     Clock m_clock;
-    std::chrono::milliseconds m_transferTimeout{60000};
+    qint64 m_assetLimit = GithubErrors::assetLimit;
+    std::optional<RepositoryInfo> m_repository;
 };

@@ -34,6 +34,11 @@ const ShortenerChoice &choiceOf(ShortenerProtocol protocol)
     }
     Q_UNREACHABLE();
 }
+// Below the contents API's documented 100 MB with room for the Base64 body (a third larger) that
+// other uploaders see refused from about 40 MB on; see the README.
+constexpr qint64 kContentsMaxMiB = 25;
+// Beyond GitHub's 2 GiB asset limit a larger threshold would only move the refusal elsewhere.
+constexpr qint64 kContentsMaxMiBCeiling = 2048;
 
 } // namespace
 
@@ -111,6 +116,19 @@ Settings::Settings(const QList<std::pair<QString, QString>> &entries, DotEnv::Li
     }
     m_shortenerBaseUrl =
         parse(baseKey, QUrl(QString(choiceOf(m_shortenerProtocol).defaultBaseUrl)), TrailingSlash::Added);
+
+    const QString key = QStringLiteral("GITHUB_CONTENTS_MAX_MB");
+    const std::optional<QString> text = value(key);
+    bool isNumber = true;
+    const qint64 mebibytes = text ? text->toLongLong(&isNumber) : kContentsMaxMiB;
+    if (!isNumber || mebibytes < 0 || mebibytes > kContentsMaxMiBCeiling) {
+        m_githubContentsMaxProblem =
+            QStringLiteral("%1 in the settings is not a whole number of MB from 0 to %2: %3")
+                .arg(key)
+                .arg(kContentsMaxMiBCeiling)
+                .arg(*text);
+    }
+    m_githubContentsMaxBytes = mebibytes * 1024 * 1024;
 }
 
 std::optional<QString> Settings::value(const QString &key) const
@@ -163,6 +181,8 @@ QStringList Settings::problems() const
     }
     if (!m_shortenerProblem.isEmpty())
         reasons << linePrefix(QStringLiteral("SHORTENER")) + m_shortenerProblem + u'.';
+    if (!m_githubContentsMaxProblem.isEmpty())
+        reasons << linePrefix(QStringLiteral("GITHUB_CONTENTS_MAX_MB")) + m_githubContentsMaxProblem + u'.';
     return reasons;
 }
 
@@ -197,6 +217,13 @@ ShortenerProtocol Settings::shortenerProtocol() const
     if (!m_shortenerProblem.isEmpty())
         throw ArgumentError(m_shortenerProblem);
     return m_shortenerProtocol;
+}
+
+qint64 Settings::githubContentsMaxBytes() const
+{
+    if (!m_githubContentsMaxProblem.isEmpty())
+        throw ArgumentError(m_githubContentsMaxProblem);
+    return m_githubContentsMaxBytes;
 }
 
 QUrl parseBaseAddress(const QString &key, const QString &value, const QUrl &defaultUrl, TrailingSlash slash)

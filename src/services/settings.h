@@ -45,7 +45,8 @@ public:
 
     //! Why these settings cannot work, each reason a sentence that names the line it comes from
     //! where there is one: a value whose quote is never closed, the required keys that are missing,
-    //! a base address that is not a web address, a link shortener Velmo does not know. Empty when they can
+    //! a base address that is not a web address, a link shortener Velmo does not know, a
+    //! contents limit that is not a number of MiB. Empty when they can
     //! work. Never holds a value of GITHUB_TOKEN.
     [[nodiscard]] QStringList problems() const;
 
@@ -55,6 +56,10 @@ public:
     //! The link shortener's API root ending with a slash: SHORTENER_BASE_URL, or the default of the
     //! chosen protocol. ArgumentError naming the key when the setting is not a web address.
     [[nodiscard]] QUrl shortenerBaseUrl() const;
+    //! The largest archive, in bytes, committed through GitHub's contents API; larger ones become
+    //! release assets. GITHUB_CONTENTS_MAX_MB in MiB (25 when unset; 0: every archive is an
+    //! asset). ArgumentError naming the key when the setting is not a whole number of MiB.
+    [[nodiscard]] qint64 githubContentsMaxBytes() const;
 
     //! The values SHORTENER accepts, as a person writes them.
     static const QStringList shortenerNames;
@@ -81,6 +86,8 @@ private:
     BaseAddress m_shortenerBaseUrl;
     ShortenerProtocol m_shortenerProtocol = ShortenerProtocol::IsGd;
     QString m_shortenerProblem;
+    qint64 m_githubContentsMaxBytes = 0;
+    QString m_githubContentsMaxProblem;
 };
 
 //! How a base address ends: GitHub's API root has no trailing slash (paths start with one); the

@@ -29,6 +29,11 @@ void ToastService::showFailureToast(const QString &icon, const QString &reason)
     show(icon, QStringLiteral("Sharing failed: ") + reason, std::chrono::seconds(6));
 }
 
+void ToastService::showCancelledToast(const QString &icon)
+{
+    show(icon, QStringLiteral("Sharing cancelled."), std::chrono::seconds(2));
+}
+
 void ToastService::showMessage(const QString &icon, const QString &text)
 {
     show(icon, text, std::chrono::seconds(2));

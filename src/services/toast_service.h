@@ -37,6 +37,9 @@ public:
     //! Shows `text` on one line with `icon`, the same way as showToast.
     void showMessage(const QString &icon, const QString &text);
 
+    //! Shows "Sharing cancelled." with `icon`, the same way as showToast.
+    void showCancelledToast(const QString &icon);
+
 private:
     void show(const QString &icon, const QString &text, std::chrono::milliseconds shownFor);
 

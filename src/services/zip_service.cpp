@@ -9,6 +9,7 @@
 
 #include "archive/zip_archive_builder.h"
 #include "platform/off_thread.h"
+#include "platform/transfer_control.h"
 #include "services/locator.h"
 #include "services/logger.h"
 #include "services/random_service.h"
@@ -46,7 +47,7 @@ ZipService::ZipService() : ZipService(locator().get<RandomService>()) {}
 
 ZipService::ZipService(RandomService &randomService) : m_randomService(randomService) {}
 
-QCoro::Task<QString> ZipService::zipFile(QStringList files)
+QCoro::Task<QString> ZipService::zipFile(QStringList files, TransferControl *control)
 {
     logger().debug(QStringLiteral("Started Zipping Files"));
     if (files.isEmpty())
@@ -59,11 +60,15 @@ QCoro::Task<QString> ZipService::zipFile(QStringList files)
         QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation)).filePath(name);
 
     // Reading, compressing and writing all happen on worker threads: the UI loop never waits on them.
-    auto build = [archivePath, files] {
+    auto build = [archivePath, files, control] {
         // The window keeps drawing while the archive is built; compression gives way to it.
         ZipBuildOptions options;
         options.lowPriority = true;
         options.helperPool = &compressionPool();
+        if (control)
+            options.cancelled = [control] {
+                return control->isCancelled();
+            };
         ZipArchiveBuilder(std::move(options)).build(archivePath, files);
     };
     auto built = platform::runOffThread(std::move(build));

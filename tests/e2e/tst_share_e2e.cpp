@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: MIT
+#include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QQmlApplicationEngine>
@@ -8,20 +10,29 @@
 #include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QUrlQuery>
 
+#include <algorithm>
 #include <cmath>
-
+#include <functional>
 #include <memory>
+#include <optional>
 
 #include "platform/clipboard.h"
 #include "platform/os.h"
+#include "services/file_service.h"
+#include "services/github_errors.h"
+#include "services/locator.h"
 #include "services/logger.h"
 #include "stand_in_server.h"
 #include "support/archive_readers.h"
+#include "support/fake_file_dialog.h"
 #include "support/home_screen.h"
 #include "support/process_state.h"
 #include "support/qml_warnings.h"
@@ -30,6 +41,8 @@
 
 using platform::Os;
 using testing::httpRequest;
+
+Q_DECLARE_METATYPE(StandInRepository)
 
 namespace {
 
@@ -54,24 +67,27 @@ private:
     QList<DeveloperLogEntry> m_entries;
     QStringList *m_phases = nullptr;
 
-    //! The stand-in, a settings file pointing at it in the user's configuration folder, and the
-    //! program started on it with the platform checks answering `os`.
-    void startProgram(Os os = Os::Linux)
+    //! The stand-in, a settings file pointing at it in the user's configuration folder (with
+    //! `moreSettings` first, whose keys win), and the program started on it with the platform
+    //! checks answering `os`.
+    void startProgram(Os os = Os::Linux, const QString &moreSettings = QString(),
+                      const StandInRepository &repository = {})
     {
         m_server = std::make_unique<StandInServer>();
         m_server->setToken(kToken);
-        m_server->addRepository(kOwner, kRepo);
+        m_server->addRepository(kOwner, kRepo, repository);
         QVERIFY(m_server->start());
 
         const QString settingsFolder = QDir(qEnvironmentVariable("XDG_CONFIG_HOME")).filePath("Velmo");
         QVERIFY(QDir().mkpath(settingsFolder));
         QFile settings(QDir(settingsFolder).filePath(".env"));
         QVERIFY(settings.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        settings.write(QStringLiteral("GITHUB_TOKEN=%1\nGITHUB_USERNAME=%2\nGITHUB_REPO_NAME=%3\n"
-                                      "GITHUB_API_BASE_URL=%4\nSHORTENER_BASE_URL=%5\n")
-                           .arg(kToken, kOwner, kRepo, m_server->githubApiBaseUrl().toString(),
-                                m_server->shortenerBaseUrl().toString())
-                           .toUtf8());
+        settings.write(
+            (moreSettings + QStringLiteral("\nGITHUB_TOKEN=%1\nGITHUB_USERNAME=%2\nGITHUB_REPO_NAME=%3\n"
+                                           "GITHUB_API_BASE_URL=%4\nSHORTENER_BASE_URL=%5\n")
+                                .arg(kToken, kOwner, kRepo, m_server->githubApiBaseUrl().toString(),
+                                     m_server->shortenerBaseUrl().toString()))
+                .toUtf8());
         settings.close();
 
         platform::setOsOverride(os);
@@ -104,6 +120,47 @@ private:
     [[nodiscard]] static QString describe(const QRectF &rect)
     {
         return QStringLiteral("%1,%2 %3x%4").arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height());
+    }
+
+    //! A file of incompressible bytes, so its archive is as large as it.
+    QUrl writeNoise(const QString &name, int size, std::uint32_t seed)
+    {
+        QByteArray bytes(size, Qt::Uninitialized);
+        for (char &byte : bytes) {
+            seed = seed * 1664525u + 1013904223u;
+            byte = char(seed >> 24);
+        }
+        return writeFile(name, bytes);
+    }
+
+    void setFault(StandInServer::Service service, const QString &query)
+    {
+        QString problem;
+        const std::optional<StandInFault> fault = StandInFault::fromQuery(QUrlQuery(query), &problem);
+        QVERIFY2(fault, qPrintable(problem));
+        m_server->setFault(service, *fault);
+    }
+
+    [[nodiscard]] QObject *notifier() const
+    {
+        return m_screen->item("homePage")->property("shareState").value<QObject *>();
+    }
+
+    //! The log entries at error level.
+    [[nodiscard]] QStringList errorsLogged() const
+    {
+        QStringList errors;
+        for (const DeveloperLogEntry &entry : m_entries) {
+            if (entry.level == LogLevel::Error)
+                errors << entry.message;
+        }
+        return errors;
+    }
+
+    //! Where the short link on the screen leads.
+    [[nodiscard]] QString linkTarget() const
+    {
+        return QString::fromUtf8(httpRequest("GET", QUrl(m_screen->text("linkText"))).header("Location"));
     }
 
     //! The done icon and a link on the screen.
@@ -236,30 +293,237 @@ private slots:
         QVERIFY(m_screen->toastShowing());
     }
 
-    void aDropDuringARunStartsASecondRun()
+    void theBarShowsThePartSentWhileAThrottledUploadRuns()
     {
-        startProgram(Os::Windows);
-        StandInFault slow;
-        slow.delayMs = 1500;
-        slow.times = 1;
-        m_server->setFault(StandInServer::Service::GitHub, slow);
-        const QUrl a = writeFile(QStringLiteral("a.txt"), "a");
-        const QUrl b = writeFile(QStringLiteral("b.txt"), "b");
+        startProgram(Os::Linux, QStringLiteral("GITHUB_CONTENTS_MAX_MB=0"));
+        // 5 MiB/s through the uploads origin, and a moment more for GitHub's answer. The archive is
+        // large beside what the system's socket buffers take in at once (about 2 MiB on loopback,
+        // counted as sent by the network layer), so the bar's last part before the sweep is near 1.
+        setFault(StandInServer::Service::Uploads, QStringLiteral("throttle=5120&delay=800"));
+        const QUrl file = writeNoise(QStringLiteral("film.mov"), 40 << 20, 11);
+        // The stand-in shares this thread with the screen: it keeps no second copy of the upload.
+        m_server->setRecordBodies(false);
 
-        QObject *notifier = m_screen->item("homePage")->property("shareState").value<QObject *>();
-        QSignalSpy finished(notifier, SIGNAL(notified()));
+        struct Frame
+        {
+            qint64 at;
+            QString status;
+            double value;
+            bool sweeping;
+            bool linkShown;
+        };
+        QList<Frame> frames;
+        QElapsedTimer clock;
+        clock.start();
+        connect(m_view.window, &QQuickWindow::frameSwapped, m_view.window, [&] {
+            const QQuickItem *bar = m_screen->item("fileProgressBar");
+            frames.append({clock.elapsed(), m_screen->text("statusText"), bar->property("value").toDouble(),
+                           bar->property("sweeping").toBool(), linkShown()});
+        });
 
-        drop({a});
-        QTRY_COMPARE_WITH_TIMEOUT(m_screen->text("statusText"), QStringLiteral("Uploading."), 10000);
-        drop({b});
-        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 2, 20000);
-        QCOMPARE(m_server->storedPaths().size(), 2);
-        QCOMPARE(m_screen->emblemShown(), QStringLiteral("doneIcon"));
-        QStringList names;
-        for (const QString &path : m_server->storedPaths())
-            names << QFileInfo(path).fileName().left(6);
-        names.sort();
-        QCOMPARE(names, QStringList({"a_txt_", "b_txt_"}));
+        drop({file});
+        QTRY_VERIFY_WITH_TIMEOUT(linkShown(), 60000);
+        // The link is in the items before a frame shows it.
+        QTRY_VERIFY(frames.last().linkShown);
+        disconnect(m_view.window, &QQuickWindow::frameSwapped, m_view.window, nullptr);
+
+        // While the bytes go: the part sent, never going back, up to all of it.
+        QList<double> parts;
+        qsizetype lastPart = -1;
+        for (qsizetype i = 0; i < frames.size(); ++i) {
+            if (frames[i].status == u"Uploading." && !frames[i].sweeping && frames[i].value >= 0) {
+                if (!parts.isEmpty())
+                    QVERIFY2(frames[i].value >= parts.last(), "the bar went back");
+                parts << frames[i].value;
+                lastPart = i;
+            }
+        }
+        QVERIFY2(parts.size() >= 10, qPrintable(QString::number(parts.size())));
+        QVERIFY2(std::adjacent_find(parts.cbegin(), parts.cend(), std::not_equal_to<>()) != parts.cend(),
+                 "the bar never moved");
+        QVERIFY2(parts.last() > 0.9, qPrintable(QString::number(parts.last())));
+        QCOMPARE(m_screen->item("homePage")->property("progress").toDouble(), -1.0);
+        // All of it out and GitHub still answering: the sweep, on screen before the link.
+        qsizetype sweepFrames = 0;
+        qsizetype firstLink = frames.size();
+        for (qsizetype i = lastPart + 1; i < frames.size(); ++i) {
+            if (frames[i].linkShown) {
+                firstLink = std::min(firstLink, i);
+                continue;
+            }
+            if (firstLink == frames.size() && frames[i].status == u"Uploading." && frames[i].sweeping)
+                ++sweepFrames;
+        }
+        QVERIFY2(sweepFrames >= 3, qPrintable(QString::number(sweepFrames)));
+        QVERIFY(firstLink < frames.size());
+        // Frames kept coming all along.
+        qint64 longestGap = 0;
+        QString gapEnd;
+        for (qsizetype i = 1; i < frames.size(); ++i) {
+            if (frames[i].at - frames[i - 1].at > longestGap) {
+                longestGap = frames[i].at - frames[i - 1].at;
+                gapEnd = QStringLiteral("%1 ms, ending at %2 ms in \"%3\" (%4)")
+                             .arg(longestGap)
+                             .arg(frames[i].at)
+                             .arg(frames[i].status)
+                             .arg(frames[i].value);
+            }
+        }
+        QVERIFY2(longestGap < 1000, qPrintable(gapEnd));
+        QCOMPARE(m_server->storedAssets().size(), 1);
+    }
+
+    void aCancelReturnsToIdleAndTheNextShareWorks_data()
+    {
+        QTest::addColumn<bool>("whileSending");
+        QTest::addColumn<bool>("byKey");
+        QTest::newRow("escape while building") << false << true;
+        QTest::newRow("button while building") << false << false;
+        QTest::newRow("escape while sending") << true << true;
+        QTest::newRow("button while sending") << true << false;
+    }
+
+    void aCancelReturnsToIdleAndTheNextShareWorks()
+    {
+        QFETCH(bool, whileSending);
+        QFETCH(bool, byKey);
+
+        startProgram(Os::Linux, QStringLiteral("GITHUB_CONTENTS_MAX_MB=0"));
+        setFault(StandInServer::Service::Uploads, QStringLiteral("throttle=512"));
+        const QUrl file = writeNoise(QStringLiteral("big.bin"), 24 << 20, 3);
+        const QDir temporary(QStandardPaths::writableLocation(QStandardPaths::TempLocation));
+        const QStringList archivesBefore = temporary.entryList({QStringLiteral("big_bin_*.zip")});
+
+        drop({file});
+        if (whileSending)
+            QTRY_VERIFY_WITH_TIMEOUT(m_screen->item("fileProgressBar")->property("value").toDouble() > 0,
+                                     30000);
+        else
+            QCOMPARE(m_screen->text("statusText"), QStringLiteral("Processing."));
+        if (byKey) {
+            QTest::keyClick(m_view.window, Qt::Key_Escape);
+        } else {
+            // Pressed where it stands on the screen, right of the row.
+            m_screen->click(QStringLiteral("cancelButton"));
+        }
+
+        QTRY_VERIFY_WITH_TIMEOUT(m_screen->toastShowing(), 20000);
+        QCOMPARE(m_screen->text("toastText"), QStringLiteral("Sharing cancelled."));
+        QCOMPARE(m_screen->text("statusText"), QStringLiteral("Tap to share files."));
+        QCOMPARE(m_screen->emblemShown(), QStringLiteral("logo"));
+        QVERIFY(!m_screen->shown("shareRow"));
+        QCOMPARE(errorsLogged(), QStringList());
+        QVERIFY(m_server->storedAssets().isEmpty());
+        // The archive whose build was stopped is gone; a finished one stays, as any other.
+        const QStringList archives = temporary.entryList({QStringLiteral("big_bin_*.zip")});
+        QCOMPARE(archives.size() - archivesBefore.size(), whileSending ? 1 : 0);
+
+        m_server->clearFaults();
+        drop({writeFile(QStringLiteral("next.txt"), "next")});
+        QTRY_VERIFY_WITH_TIMEOUT(linkShown(), 20000);
+        QVERIFY(linkTarget().contains(QStringLiteral("/next_txt_")));
+    }
+
+    void theNewestShareOwnsTheScreen_data()
+    {
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<bool>("duringBuilding");
+        QTest::addColumn<QString>("githubFault");
+        QTest::addColumn<QString>("uploadsFault");
+        QTest::addColumn<QString>("olderFailure");
+
+        // The small file is committed, the large one goes as a release asset, each answer timed
+        // on its own.
+        const QString put = QStringLiteral("&request=PUT /repos");
+        QTest::newRow("a drop during an upload, the older ends first")
+            << "drop" << false << "delay=800" + put << "delay=2500" << QString();
+        QTest::newRow("a drop during an upload, the newer ends first")
+            << "drop" << false << "delay=4000" + put << QString() << QString();
+        QTest::newRow("a tap during an upload")
+            << "tap" << false << "delay=800" + put << "delay=2500" << QString();
+        QTest::newRow("a drop during building")
+            << "drop" << true << "delay=2000" + put << QString() << QString();
+        QTest::newRow("the older fails")
+            << "drop" << false << "status=500&delay=800" + put << "delay=2500"
+            << "Sharing failed: GitHub is having trouble (500): try again in a while.";
+    }
+
+    void theNewestShareOwnsTheScreen()
+    {
+        QFETCH(QString, second);
+        QFETCH(bool, duringBuilding);
+        QFETCH(QString, githubFault);
+        QFETCH(QString, uploadsFault);
+        QFETCH(QString, olderFailure);
+
+        startProgram(Os::Linux, QStringLiteral("GITHUB_CONTENTS_MAX_MB=1"));
+        setFault(StandInServer::Service::GitHub, githubFault);
+        if (!uploadsFault.isEmpty())
+            setFault(StandInServer::Service::Uploads, uploadsFault);
+        const QUrl small = writeFile(QStringLiteral("small.txt"), "small");
+        // Building a large one takes a while, so the other drop comes while it is being built.
+        const QUrl large = writeNoise(QStringLiteral("large.bin"), duringBuilding ? 24 << 20 : 3 << 20, 9);
+        const QUrl older = duringBuilding ? large : small;
+        const QUrl newer = duringBuilding ? small : large;
+        QSignalSpy finished(notifier(), SIGNAL(notified()));
+        QSignalSpy failed(notifier(), SIGNAL(failed(QString)));
+
+        drop({older});
+        if (!duringBuilding)
+            QTRY_COMPARE_WITH_TIMEOUT(m_screen->text("statusText"), QStringLiteral("Uploading."), 20000);
+        else
+            QCOMPARE(m_screen->text("statusText"), QStringLiteral("Processing."));
+
+        struct Frame
+        {
+            QString status;
+            bool shareRow;
+            bool linkShown;
+            QString link;
+            QString toast;
+        };
+        QList<Frame> frames;
+        connect(m_view.window, &QQuickWindow::frameSwapped, m_view.window, [&] {
+            frames.append({m_screen->text("statusText"), m_screen->shown("shareRow"), linkShown(),
+                           m_screen->text("linkText"),
+                           m_screen->toastShowing() ? m_screen->text("toastText") : QString()});
+        });
+        if (second == u"tap") {
+            auto dialog = std::make_unique<testing::FakeFileDialog>();
+            dialog->answer(QStringList{newer.toLocalFile()});
+            locator().get<FileService>().setFileDialog(std::move(dialog));
+            m_screen->click(QStringLiteral("tapSquare"));
+            // The pointer leaves the square, whose hover would show the drop emblem over the link.
+            QTest::mouseMove(m_view.window, QPoint(2, m_view.window->height() - 2));
+        } else {
+            drop({newer});
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(finished.count() + failed.count() == 2, 30000);
+        QTRY_VERIFY(!frames.isEmpty() && frames.last().linkShown);
+        disconnect(m_view.window, &QQuickWindow::frameSwapped, m_view.window, nullptr);
+
+        // Until the newer share's link, the screen showed the newer share at work, nothing else.
+        const QString link = frames.last().link;
+        bool failureShown = false;
+        for (const Frame &frame : std::as_const(frames)) {
+            failureShown = failureShown || frame.toast == olderFailure;
+            if (frame.linkShown) {
+                QCOMPARE(frame.link, link);
+                QCOMPARE(frame.status, QStringLiteral("Tap to share files."));
+                continue;
+            }
+            QVERIFY2(frame.status == u"Processing." || frame.status == u"Uploading.",
+                     qPrintable(frame.status));
+            QVERIFY(frame.shareRow);
+        }
+        QVERIFY(linkTarget().contains(newer == small ? QStringLiteral("/small_txt_")
+                                                     : QStringLiteral("/large_bin_")));
+        // The older share ended its own way: a link for the history, or its failure told.
+        QCOMPARE(failed.count(), olderFailure.isEmpty() ? 0 : 1);
+        if (!olderFailure.isEmpty())
+            QVERIFY2(failureShown, "the older share's failure was not shown");
+        QCOMPARE(m_server->storedPaths().size() + m_server->storedAssets().size(),
+                 olderFailure.isEmpty() ? 2 : 1);
     }
 
     void aFailedShareEndsIdleWithAToastAndTheNextSucceeds()
@@ -364,6 +628,128 @@ private slots:
         QVERIFY(!m_screen->shown("qrOverlay"));
         m_screen->click("copyCard");
         QCOMPARE(platform::clipboardText(), link);
+    }
+
+    void eachFailureReadsAsAPersonActsOnIt_data()
+    {
+        QTest::addColumn<QString>("settingsLine");
+        QTest::addColumn<StandInRepository>("repository");
+        QTest::addColumn<QString>("serverToken");
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("words");
+
+        const StandInRepository usual;
+        const QString put = QStringLiteral("&request=PUT /repos");
+        const qint64 reset = 1893456000;
+        QTest::newRow("401") << QString() << usual << "another-token" << QString()
+                             << "GitHub does not accept the token: check GITHUB_TOKEN.";
+        QTest::newRow("404 repository")
+            << "GITHUB_REPO_NAME=missing" << usual << QString() << QString()
+            << "Repository e2e-owner/missing not found: check GITHUB_USERNAME and GITHUB_REPO_NAME, and that "
+               "GITHUB_TOKEN can see it.";
+        QTest::newRow("403 repository without push")
+            << QString() << StandInRepository{false, false, false} << QString() << QString()
+            << "The token cannot write to e2e-owner/e2e-files: check GITHUB_TOKEN's access to it.";
+        QTest::newRow("403 on the upload")
+            << QString() << usual << QString()
+            << "status=403&message=Resource not accessible by integration" + put
+            << "The token cannot write to e2e-owner/e2e-files: check GITHUB_TOKEN's access to it. GitHub "
+               "says: "
+               "Resource not accessible by integration";
+        QTest::newRow("403 rate limit")
+            << QString() << usual << QString()
+            << "status=403&header=X-RateLimit-Remaining: 0&header=X-RateLimit-Reset: " +
+                   QString::number(reset)
+            << "GitHub's rate limit: try again after " +
+                   QDateTime::fromSecsSinceEpoch(reset).toString("HH:mm") + ".";
+        QTest::newRow("429 retry-after") << QString() << usual << QString() << "status=429&retry-after=60"
+                                         << "GitHub's rate limit: try again in 60 s.";
+        QTest::newRow("409") << QString() << usual << QString() << "status=409&message=is at 3d2e1f" + put
+                             << "GitHub says: is at 3d2e1f";
+        QTest::newRow("422") << QString() << usual << QString()
+                             << "status=422&message=Invalid request.\n\npath is not valid" + put
+                             << "GitHub says: Invalid request. path is not valid";
+        QTest::newRow("413") << QString() << usual << QString() << "status=413" + put
+                             << "Too large for GitHub: SIZE refused (limit 100 MiB, less in practice); lower "
+                                "GITHUB_CONTENTS_MAX_MB to send it as a release asset.";
+        QTest::newRow("502") << QString() << usual << QString() << "status=502&body=<html>Unicorn</html>"
+                             << "GitHub is having trouble (502): try again in a while.";
+        QTest::newRow("connection dropped")
+            << QString() << usual << QString() << "close=1" + put
+            << "The connection to GitHub dropped: check the network and try again.";
+        QTest::newRow("no such host")
+            << "GITHUB_API_BASE_URL=http://velmo-test.invalid" << usual << QString() << QString()
+            << "GitHub's address velmo-test.invalid was not found: check the network and "
+               "GITHUB_API_BASE_URL.";
+        QTest::newRow("no TLS") << "GITHUB_API_BASE_URL=https://127.0.0.1:PORT" << usual << QString()
+                                << QString()
+                                << "No secure connection to 127.0.0.1: check the network (a proxy or a wrong "
+                                   "system clock can cause this).";
+    }
+
+    void eachFailureReadsAsAPersonActsOnIt()
+    {
+        QFETCH(QString, settingsLine);
+        QFETCH(StandInRepository, repository);
+        QFETCH(QString, serverToken);
+        QFETCH(QString, fault);
+        QFETCH(QString, words);
+
+        // For the row that wants TLS: a port that answers the TLS greeting in plain HTTP and stays
+        // open, as a captive portal or a misconfigured proxy does; the handshake fails on it.
+        QTcpServer plain;
+        if (settingsLine.contains(u"PORT")) {
+            QVERIFY(plain.listen(QHostAddress::LocalHost));
+            connect(&plain, &QTcpServer::newConnection, &plain, [&plain] {
+                while (QTcpSocket *socket = plain.nextPendingConnection()) {
+                    connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+                        socket->readAll();
+                        socket->write("HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\n\r\n");
+                    });
+                }
+            });
+            settingsLine.replace(QStringLiteral("PORT"), QString::number(plain.serverPort()));
+        }
+        startProgram(Os::Linux, settingsLine, repository);
+        if (!serverToken.isEmpty())
+            m_server->setToken(serverToken);
+        if (!fault.isEmpty())
+            setFault(StandInServer::Service::GitHub, fault);
+
+        drop({writeFile(QStringLiteral("notes.md"), "# notes\n")});
+        QTRY_VERIFY_WITH_TIMEOUT(m_screen->toastShowing(), 30000);
+        const QString archive = QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation))
+                                    .filePath(m_screen->text("fileNameText"));
+        words.replace(QStringLiteral("SIZE"), GithubErrors::formatSize(QFileInfo(archive).size()));
+        QCOMPARE(m_screen->text("toastText"), "Sharing failed: " + words);
+        QCOMPARE(m_screen->text("statusText"), QStringLiteral("Tap to share files."));
+        QVERIFY(m_server->storedPaths().isEmpty());
+    }
+
+    void aPrivateRepositoryIsSharedWithItsLongLinkAndANotice()
+    {
+        startProgram(Os::Linux, QString(), StandInRepository{true, true, false});
+        const QString usual = m_screen->text("notice");
+        drop({writeFile(QStringLiteral("secret.txt"), "secret")});
+        QTRY_VERIFY_WITH_TIMEOUT(linkShown(), 20000);
+
+        const QUrl link(m_screen->text("linkText"));
+        QVERIFY2(link.path().startsWith("/raw/e2e-owner/e2e-files/main/") &&
+                     link.query().startsWith("token="),
+                 qPrintable(link.toString()));
+        QVERIFY(m_server->requestsTo(StandInServer::Service::Shortener).isEmpty());
+        // The long link itself downloads the archive, while its token lasts.
+        const QByteArray downloaded = httpRequest("GET", link).body;
+        QVERIFY(downloaded.startsWith("PK\x03\x04"));
+        QCOMPARE(downloaded, stored(m_server->storedPaths().first()));
+        QCOMPARE(
+            m_screen->text("notice"),
+            QStringLiteral("This repository is private: its links stop working for others within minutes."));
+        QVERIFY(m_screen->text("notice") != usual);
+        // The address's own token reaches no log line.
+        const QString token = QUrlQuery(link.query()).queryItemValue(QStringLiteral("token"));
+        for (const DeveloperLogEntry &entry : std::as_const(m_entries))
+            QVERIFY(!entry.message.contains(token) && !entry.text.contains(token));
     }
 
 public slots:

@@ -12,7 +12,10 @@
 #include "platform/network_errors.h"
 #include "platform/settings_file_writer.h"
 #include "services/classic_shortener.h"
+#include "services/contents_upload.h"
+#include "services/github_errors.h"
 #include "services/github_service.h"
+#include "services/shortener_service.h"
 
 namespace {
 
@@ -99,9 +102,14 @@ QString FuzzInputs::githubReply(const QByteArray &input)
         firstBreak < 0 ? QByteArray()
                        : input.mid(firstBreak + 1, secondBreak < 0 ? -1 : secondBreak - firstBreak - 1);
     const QByteArray body = secondBreak < 0 ? QByteArray() : input.mid(secondBreak + 1);
+    GithubReply reply;
+    reply.status = status;
+    reply.body = body;
+    reply.headers = {{"Retry-After", retryAfter}};
+    const GithubErrors::Context context{GithubErrors::Route::Contents, QStringLiteral("octo/files"), 1234};
     try {
-        const QString url = GithubService::downloadUrlFromReply(status, body, retryAfter);
-        if (status != 200 && status != 201)
+        const QString url = ContentsUpload::createdFromReply(reply, context).downloadUrl;
+        if (status < 200 || status > 299)
             return QStringLiteral("a download address from a reply with status %1").arg(status);
         if (url.isEmpty())
             return QStringLiteral("an empty download address");
@@ -110,8 +118,15 @@ QString FuzzInputs::githubReply(const QByteArray &input)
             return QStringLiteral("a ReplyError with status %1 for a reply with status %2")
                 .arg(error.status())
                 .arg(status);
-        if (!error.message().startsWith(u"GitHub"))
-            return QStringLiteral("an unreadable failure: %1").arg(error.message());
+        // One line a person can read: a toast has no room for more, nor for a control character.
+        const QString text = error.message();
+        if (text.trimmed().isEmpty() || text != text.simplified())
+            return QStringLiteral("an unreadable failure: %1").arg(text);
+    } catch (const NetworkError &error) {
+        if (status > 0)
+            return QStringLiteral("no answer read into a reply with status %1: %2")
+                .arg(status)
+                .arg(error.message());
     } catch (const std::exception &error) {
         return unexpected(error);
     }

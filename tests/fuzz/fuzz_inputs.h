@@ -21,8 +21,9 @@ public:
     //! no other line.
     [[nodiscard]] static QString dotEnvText(const QByteArray &input);
 
-    //! A GitHub reply written "STATUS\nRETRY-AFTER\nBODY": a download address from a 200 or 201
-    //! only, otherwise a ReplyError that carries the same status and a readable text.
+    //! A GitHub reply to the contents upload written "STATUS\nRETRY-AFTER\nBODY": a download
+    //! address from a 2xx only, otherwise a ReplyError that carries the same status and one line a
+    //! person can read (a NetworkError when there is no status).
     [[nodiscard]] static QString githubReply(const QByteArray &input);
 
     //! The body of a shortener's 201 reply: a short link that is not empty, nothing, or a ReplyError

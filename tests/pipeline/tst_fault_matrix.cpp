@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include <utility>
 
+#include <QDateTime>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -18,6 +19,8 @@ namespace {
 enum class Side
 {
     GitHub,
+    //! GitHub's uploads origin: every archive goes as a release asset.
+    Uploads,
     Shortener,
 };
 
@@ -114,24 +117,32 @@ private slots:
                                   << QString() << QStringList() << kShortenerAnswered;
 
         gitHubRefuses("github 400", "status=400&message=Problems parsing JSON",
-                      "GitHub refused the upload (400): Problems parsing JSON");
-        gitHubRefuses("github 401", QString(), "GitHub refused the upload (401): Bad credentials",
+                      "GitHub refused the request (400): Problems parsing JSON");
+        gitHubRefuses("github 401", QString(), "GitHub does not accept the token: check GITHUB_TOKEN.",
                       "a-token-the-stand-in-wants");
         gitHubRefuses("github 403", "status=403&message=Resource not accessible by personal access token",
-                      "GitHub refused the upload (403): Resource not accessible by personal access token");
-        gitHubRefuses("github 403 rate limit", "status=403&rate-limit=1",
-                      "GitHub refused the upload (403): API rate limit exceeded for 127.0.0.1.");
-        gitHubRefuses("github 404", "status=404&message=Not Found",
-                      "GitHub refused the upload (404): Not Found");
-        gitHubRefuses("github 409", "status=409&message=is at 3d2e1f but expected 9a8b7c",
-                      "GitHub refused the upload (409): is at 3d2e1f but expected 9a8b7c");
-        gitHubRefuses("github 422", "status=422&message=Invalid request.\n\n\"sha\" wasn't supplied.",
-                      "GitHub refused the upload (422): Invalid request.\n\n\"sha\" wasn't supplied.");
+                      "The token cannot write to velmo-demo/shared-files: check GITHUB_TOKEN's access to it. "
+                      "GitHub says: Resource not accessible by personal access token");
+        const qint64 reset = 1893456000;
+        gitHubRefuses("github 403 rate limit",
+                      "status=403&header=X-RateLimit-Remaining: 0&header=X-RateLimit-Reset: " +
+                          QString::number(reset),
+                      "GitHub's rate limit: try again after " +
+                          QDateTime::fromSecsSinceEpoch(reset).toString("HH:mm") + ".");
+        gitHubRefuses(
+            "github 404", "status=404&message=Not Found",
+            "Repository velmo-demo/shared-files not found: check GITHUB_USERNAME and GITHUB_REPO_NAME, "
+            "and that GITHUB_TOKEN can see it.");
+        gitHubRefuses("github 409", "status=409&message=is at 3d2e1f but expected 9a8b7c&request=PUT /repos",
+                      "GitHub says: is at 3d2e1f but expected 9a8b7c");
+        gitHubRefuses("github 422",
+                      "status=422&message=Invalid request.\n\n\"sha\" wasn't supplied.&request=PUT /repos",
+                      "GitHub says: Invalid request. \"sha\" wasn't supplied.");
         gitHubRefuses("github 429 retry-after", "status=429&retry-after=30",
-                      "GitHub refused the upload (429): Too Many Requests (try again in 30 seconds)");
-        gitHubRefuses("github 500", "status=500", "GitHub refused the upload (500): Internal Server Error");
+                      "GitHub's rate limit: try again in 30 s.");
+        gitHubRefuses("github 500", "status=500", "GitHub is having trouble (500): try again in a while.");
         gitHubRefuses("github 502 html", "status=502&body=<html><h1>502 Bad Gateway</h1></html>",
-                      "GitHub refused the upload (502)");
+                      "GitHub is having trouble (502): try again in a while.");
         gitHubRefuses("github not JSON", "malformed=not-json",
                       "GitHub's reply to the upload could not be read (201): it is not JSON");
         gitHubRefuses("github JSON list", "malformed=json-list",
@@ -141,13 +152,26 @@ private slots:
         gitHubRefuses(
             "github no download_url", "malformed=missing-download-url",
             "GitHub's reply to the upload could not be read (201): the file has no download address");
-        gitHubRefuses("github closed mid-upload", "close=1", "The upload to GitHub failed: *", QString(),
+        gitHubRefuses("github closed mid-upload", "close=1&request=PUT /repos",
+                      "The connection to GitHub dropped: check the network and try again.", QString(),
                       kLargeFile);
         gitHubRefuses("github never answers", "hang=1",
-                      "GitHub did not answer for 1500 ms; the upload was stopped.");
+                      "GitHub did not answer for 1500 ms: check the network and try again.");
         gitHubRefuses("github redirects to another origin", "redirect=" + kElsewhere,
-                      "GitHub sent the upload to another address; it was not followed, so the token stayed "
+                      "GitHub sent the request to another address; it was not followed, so the token stayed "
                       "with GitHub.");
+
+        const auto uploadsRefuse = [](const char *name, const QString &fault, const QString &reason,
+                                      int fileBytes = kSmallFile) {
+            QTest::newRow(name) << Side::Uploads << fault << QString() << fileBytes << Ending::Failure
+                                << reason << QStringList() << kZipLines;
+        };
+        uploadsRefuse("uploads 500", "status=500", "GitHub is having trouble (500): try again in a while.");
+        uploadsRefuse("uploads 413", "status=413", "Too large for GitHub: *");
+        uploadsRefuse("uploads closed mid-upload", "close=1",
+                      "The connection to GitHub dropped: check the network and try again.", kLargeFile);
+        uploadsRefuse("uploads never answer", "hang=1",
+                      "GitHub did not answer for 1500 ms: check the network and try again.");
 
         shortenerFails("shortener 200", "status=200", {"Post Request Failed. :: 200"}, kShortenerAnswered);
         shortenerFails("shortener 400", "status=400",
@@ -204,6 +228,8 @@ private slots:
         options.transferTimeout = std::chrono::milliseconds(1500);
         options.shortenerTimeLimit = std::chrono::milliseconds(1500);
         ShareFixture fixture(options);
+        if (side == Side::Uploads)
+            fixture.setSettingsText(QStringLiteral("GITHUB_CONTENTS_MAX_MB=0\n") + fixture.settingsText());
         StandInServer &server = fixture.server();
         if (!serverToken.isEmpty())
             server.setToken(serverToken);
@@ -216,8 +242,9 @@ private slots:
             QString problem;
             const std::optional<StandInFault> switched = StandInFault::fromQuery(QUrlQuery(fault), &problem);
             QVERIFY2(switched, qPrintable(problem));
-            server.setFault(side == Side::GitHub ? StandInServer::Service::GitHub
-                                                 : StandInServer::Service::Shortener,
+            server.setFault(side == Side::GitHub    ? StandInServer::Service::GitHub
+                            : side == Side::Uploads ? StandInServer::Service::Uploads
+                                                    : StandInServer::Service::Shortener,
                             *switched);
         }
         const QByteArray smallFile("%PDF-1.7 a report");

@@ -78,7 +78,7 @@ private slots:
         drop(notifier, {QUrl::fromLocalFile(fixture.writeFile("notes.md", "# notes"))});
         QVERIFY(failed.wait());
         const QString reason = failed.first().first().toString();
-        QCOMPARE(reason, QStringLiteral("GitHub refused the upload (401): Bad credentials"));
+        QCOMPARE(reason, QStringLiteral("GitHub does not accept the token: check GITHUB_TOKEN."));
         QTest::qWait(50);
         QCOMPARE(failed.count(), 1);
         QCOMPARE(notified.count(), 0);
@@ -92,6 +92,50 @@ private slots:
         QVERIFY(!fixture.logged(fixture.options().token));
     }
 
+    void announcesACancelAndLogsNoError()
+    {
+        ShareFixture fixture;
+        fixture.server().setFault(StandInServer::Service::GitHub,
+                                  *StandInFault::fromQuery(QUrlQuery("hang=1"), nullptr));
+        (void)fixture.files();
+        FileNotifier notifier;
+        QSignalSpy notified(&notifier, &FileNotifier::notified);
+        QSignalSpy failed(&notifier, &FileNotifier::failed);
+        QSignalSpy cancelled(&notifier, &FileNotifier::cancelled);
+
+        drop(notifier, {QUrl::fromLocalFile(fixture.writeFile("notes.md", "# notes"))});
+        QTRY_COMPARE(fixture.server().requests().size(), 1);
+        QVERIFY(QMetaObject::invokeMethod(&notifier, "cancel"));
+        QVERIFY(cancelled.wait());
+        QTest::qWait(50);
+        QCOMPARE(cancelled.count(), 1);
+        QCOMPARE(notified.count(), 0);
+        QCOMPARE(failed.count(), 0);
+        QCOMPARE(notifier.loading(), false);
+        QCOMPARE(notifier.hasLink(), false);
+        QCOMPARE(fixture.messages(LogLevel::Error), QStringList());
+        // Nothing to cancel once the run is over.
+        QVERIFY(QMetaObject::invokeMethod(&notifier, "cancel"));
+        QTest::qWait(50);
+        QCOMPARE(cancelled.count(), 1);
+    }
+
+    void saysWhenTheRepositoryIsPrivate()
+    {
+        ShareFixture fixture;
+        fixture.server().addRepository("velmo-demo", "shared-files", StandInRepository{true, true, false});
+        (void)fixture.files();
+        FileNotifier notifier;
+        QSignalSpy changed(&notifier, &FileNotifier::privateRepositoryChanged);
+        QCOMPARE(notifier.property("privateRepository").toBool(), false);
+
+        const testing::ShareOutcome outcome =
+            fixture.shareThroughNotifier({QUrl::fromLocalFile(fixture.writeFile("notes.md", "# notes"))});
+        QVERIFY(outcome.finished);
+        QCOMPARE(notifier.property("privateRepository").toBool(), true);
+        QCOMPARE(changed.count(), 1);
+    }
+
     void endsEachStandInFaultInAKnownState_data()
     {
         QTest::addColumn<bool>("github");
@@ -102,21 +146,22 @@ private slots:
         // ending: "short" or "long" (finished with that link), otherwise the start of the reason shown.
         QTest::newRow("github status")
             << true << "status=500"
-            << "GitHub refused the upload (500): Internal Server Error" << QString();
+            << "GitHub is having trouble (500): try again in a while." << QString();
         QTest::newRow("github delay") << true << "delay=200"
                                       << "short" << QString();
         QTest::newRow("github hang") << true << "hang=1"
-                                     << "GitHub did not answer for 1500 ms; the upload was stopped."
+                                     << "GitHub did not answer for 1500 ms: check the network and try again."
                                      << QString();
         QTest::newRow("github malformed")
             << true << "malformed=missing-download-url"
             << "GitHub's reply to the upload could not be read (201): the file has no download address"
             << QString();
-        QTest::newRow("github closed") << true << "close=1"
-                                       << "The upload to GitHub failed: " << QString();
+        QTest::newRow("github closed")
+            << true << "close=1"
+            << "The connection to GitHub dropped: check the network and try again." << QString();
         QTest::newRow("github redirect")
             << true << "redirect=http://127.0.0.1:1"
-            << "GitHub sent the upload to another address; it was not followed" << QString();
+            << "GitHub sent the request to another address; it was not followed" << QString();
         QTest::newRow("shortener status") << false << "status=500"
                                           << "long"
                                           << "Post Request Failed.";

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include <QDir>
 #include <QFile>
+#include <QStandardPaths>
 #include <QTest>
 #include <QUrlQuery>
 
@@ -59,7 +60,8 @@ State stateOf(const FileService &service)
 } // namespace
 
 //! The share flow: the phases a run goes through, in order, from a drop or the dialog; the runs
-//! that change nothing; failures that leave nothing busy; and a second run during the first.
+//! that change nothing; failures that leave nothing busy; runs that overlap, of which the newest
+//! owns the state; and a cancel while the archive is built or sent.
 class TestFileService final : public QObject
 {
     Q_OBJECT
@@ -235,43 +237,139 @@ private slots:
         QVERIFY(link.endsWith(u'/' + files.fileName()));
     }
 
-    void startsASecondRunAtOnceDuringTheFirst()
+    void theNewestRunOwnsTheState_data()
     {
-        ShareFixture fixture;
-        // Every upload answers late, so the first run is still uploading when the second starts.
-        fixture.server().setFault(StandInServer::Service::GitHub,
-                                  *StandInFault::fromQuery(QUrlQuery("delay=400"), nullptr));
-        FileService &files = fixture.files();
-        const QString first = fixture.writeFile("first.txt", "1");
-        const QString second = fixture.writeFile("second.txt", "2");
+        QTest::addColumn<QString>("olderFault");
+        QTest::addColumn<QString>("newerFault");
+        QTest::addColumn<bool>("olderFails");
 
-        const auto runA = testing::start(files.getLinkFromDroppedFiles(urlsOf({first})));
-        QTRY_COMPARE(fixture.server().requestsTo(StandInServer::Service::GitHub).size(), 1);
+        // The older run commits a small file, the newer uploads a release asset: each answer is
+        // timed on its own.
+        QTest::newRow("the older ends first") << "delay=300&request=PUT /repos"
+                                              << "delay=1500" << false;
+        QTest::newRow("the newer ends first") << "delay=1500&request=PUT /repos" << QString() << false;
+        QTest::newRow("the older fails") << "status=500&delay=300&request=PUT /repos"
+                                         << "delay=1500" << true;
+    }
+
+    void theNewestRunOwnsTheState()
+    {
+        QFETCH(QString, olderFault);
+        QFETCH(QString, newerFault);
+        QFETCH(bool, olderFails);
+
+        ShareFixture fixture;
+        fixture.setSettingsText("GITHUB_CONTENTS_MAX_MB=1\n" + fixture.settingsText());
+        fixture.server().setFault(StandInServer::Service::GitHub,
+                                  *StandInFault::fromQuery(QUrlQuery(olderFault), nullptr));
+        if (!newerFault.isEmpty())
+            fixture.server().setFault(StandInServer::Service::Uploads,
+                                      *StandInFault::fromQuery(QUrlQuery(newerFault), nullptr));
+        FileService &files = fixture.files();
+        QList<UploadedShare> shared;
+        connect(&files, &FileService::shared, this,
+                [&shared](const UploadedShare &share) { shared << share; });
+        const QString small = fixture.writeFile("small.txt", "1");
+        // Incompressible, so its archive is larger than the threshold too.
+        QByteArray large(1536 * 1024, Qt::Uninitialized);
+        std::uint32_t state = 5;
+        for (char &byte : large) {
+            state = state * 1664525u + 1013904223u;
+            byte = char(state >> 24);
+        }
+        const QString big = fixture.writeFile("large.bin", large);
+
+        const auto older = testing::start(files.getLinkFromDroppedFiles(urlsOf({small})));
+        QTRY_COMPARE(fixture.server().requestsTo(StandInServer::Service::GitHub).size(), 2);
         QVERIFY(files.loading() && !files.zipping());
-        const QString archiveA = files.fileName();
 
         StateRecorder recorder(files);
-        const auto runB = testing::start(files.getLinkFromDroppedFiles(urlsOf({second})));
-        QCOMPARE(files.fileName(), QString());
-        QCOMPARE(files.zipping(), true);
+        const auto newer = testing::start(files.getLinkFromDroppedFiles(urlsOf({big})));
+        QTRY_VERIFY_WITH_TIMEOUT(older->finished && newer->finished, 20000);
+        QCOMPARE(bool(older->failure), olderFails);
+        QVERIFY2(!newer->failure, qPrintable(failureText(newer->failure)));
 
-        QTRY_VERIFY(runA->finished && runB->finished);
-        QVERIFY(!runA->failure && !runB->failure);
-        QCOMPARE(fixture.server().storedPaths().size(), 2);
-        QVERIFY(fixture.server().storedPaths()[0].endsWith(u'/' + archiveA));
-        QVERIFY(fixture.server().storedPaths()[1].endsWith(u'/' + files.fileName()));
+        // Only the newer run's phases and link, whichever ended first.
+        const QString newerArchive = files.fileName();
+        QVERIFY2(newerArchive.startsWith("large_bin_"), qPrintable(newerArchive));
+        const auto newerShare = std::find_if(shared.cbegin(), shared.cend(), [](const UploadedShare &share) {
+            return share.storage == UploadedShare::Storage::ReleaseAsset;
+        });
+        QVERIFY(newerShare != shared.cend());
+        QCOMPARE(newerShare->assetName.left(10), QStringLiteral("large_bin_"));
+        const QString link = newerShare->link;
+        QCOMPARE(recorder.changes(), (QStringList{"fileName=", "zipping=true", "fileName=" + newerArchive,
+                                                  "zipping=false", "loading=false", "link=" + link}));
+        QCOMPARE(files.link(), std::optional<QString>(link));
+        // The older run's share, when it made one, still reaches whoever keeps the history.
+        QCOMPARE(shared.size(), olderFails ? 1 : 2);
+        for (const UploadedShare &share : shared) {
+            if (share.storage == UploadedShare::Storage::Contents)
+                QVERIFY(share.path.contains(QStringLiteral("/small_txt_")) && share.link != link);
+        }
+    }
 
-        // The runs write the same fields, each in its own order: the first to finish clears the
-        // busy flag and shows its link while the other is still uploading; the last link stays.
-        const QStringList changes = recorder.changes();
-        const QStringList links = changes.filter(QRegularExpression("^link=http"));
-        QCOMPARE(links.size(), 2);
-        QVERIFY(links[0] != links[1]);
-        QCOMPARE(changes.last(), links[1]);
-        QCOMPARE(changes.count("loading=false"), 1);
-        QVERIFY(changes.indexOf("loading=false") < changes.indexOf(links[0]));
-        QCOMPARE(files.link(), std::optional<QString>(links[1].mid(5)));
+    void aCancelEndsTheRunAndLeavesNoUnfinishedArchive_data()
+    {
+        QTest::addColumn<bool>("whileSending");
+        QTest::newRow("while building") << false;
+        QTest::newRow("while sending") << true;
+    }
+
+    void aCancelEndsTheRunAndLeavesNoUnfinishedArchive()
+    {
+        QFETCH(bool, whileSending);
+
+        ShareFixture fixture;
+        fixture.setSettingsText("GITHUB_CONTENTS_MAX_MB=0\n" + fixture.settingsText());
+        fixture.server().setFault(StandInServer::Service::Uploads,
+                                  *StandInFault::fromQuery(QUrlQuery("throttle=256"), nullptr));
+        FileService &files = fixture.files();
+        // Incompressible, and large enough that building it outlasts the cancel.
+        QByteArray noise(24 << 20, Qt::Uninitialized);
+        std::uint32_t state = 17;
+        for (char &byte : noise) {
+            state = state * 1664525u + 1013904223u;
+            byte = char(state >> 24);
+        }
+        const QString file = fixture.writeFile("noise.bin", noise);
+        const QDir temporary(QStandardPaths::writableLocation(QStandardPaths::TempLocation));
+
+        StateRecorder recorder(files);
+        const auto run = testing::start(files.getLinkFromDroppedFiles(urlsOf({file})));
+        if (whileSending)
+            QTRY_VERIFY_WITH_TIMEOUT(files.progress() > 0 && files.progress() < 1, 20000);
+        else
+            QVERIFY(files.zipping());
+        files.cancel();
+        QTRY_VERIFY_WITH_TIMEOUT(run->finished, 20000);
+        QVERIFY_THROWS_EXCEPTION(CancelledError, std::rethrow_exception(run->failure));
+
         QCOMPARE(files.loading(), false);
+        QCOMPARE(files.zipping(), false);
+        QCOMPARE(files.link(), std::nullopt);
+        QCOMPARE(files.progress(), -1.0);
+        QVERIFY(fixture.server().storedAssets().isEmpty());
+        // A finished archive stays, as any other; one whose build was stopped is gone.
+        const QStringList archives = temporary.entryList({QStringLiteral("noise_bin_*.zip")});
+        QCOMPARE(archives.size(), whileSending ? 1 : 0);
+        if (!whileSending)
+            QVERIFY(fixture.server().requests().isEmpty());
+        if (whileSending)
+            QCOMPARE(recorder.changes(),
+                     (QStringList{"loading=true", "zipping=true", "fileName=" + archives.first(),
+                                  "zipping=false", "loading=false"}));
+        else
+            QCOMPARE(recorder.changes(),
+                     (QStringList{"loading=true", "zipping=true", "loading=false", "zipping=false"}));
+
+        // The next share goes through.
+        fixture.server().clearFaults();
+        QVERIFY(
+            !runToEnd(files.getLinkFromDroppedFiles(urlsOf({fixture.writeFile("next.txt", "n")})))->failure);
+        QVERIFY(files.link().has_value());
+        for (const QString &archive : temporary.entryList({QStringLiteral("*.zip")}))
+            QFile::remove(temporary.filePath(archive));
     }
 };
 

@@ -810,6 +810,122 @@ private slots:
     }
 
     // ---------------------------------------------------------------------------------------
+    // Progress, cancel and the private repository's notice
+
+    void theBarShowsThePartSentThenSweepsWhileGitHubAnswers()
+    {
+        loadWithFakeState(Os::Linux);
+        m_state->setPhase(Phase::Uploading);
+        settle(0);
+        const QQuickItem *bar = item("fileProgressBar");
+        QVERIFY(bar && bar->isVisible());
+        const QQuickItem *fill = findItem(bar, QStringLiteral("barSweep"));
+        const QQuickItem *track = findItem(bar, QStringLiteral("barTrack"));
+        QCOMPARE(track->property("color").value<QColor>().rgba(), 0x1AFFFFFFu);
+        QCOMPARE(fill->property("color").value<QColor>(), QColor(Qt::white));
+
+        for (const double part : {0.0, 0.25, 0.6}) {
+            m_state->setProgress(part);
+            // The part sent stays where it is while the clock runs: nothing sweeps it along.
+            settle(500);
+            QCOMPARE(bar->property("sweeping").toBool(), false);
+            QCOMPARE(fill->x(), 0.0);
+            QVERIFY2(near(fill->width(), bar->width() * part),
+                     qPrintable(QStringLiteral("%1 of %2").arg(fill->width()).arg(bar->width())));
+        }
+        // White over the part sent, the faint track beyond it.
+        const QImage frame = m_window->grabWindow();
+        const QPointF rowStart = bar->mapToScene(QPointF(0, bar->height() / 2));
+        const QColor sent = frame.pixelColor((rowStart + QPointF(bar->width() * 0.3, 0)).toPoint());
+        const QColor left = frame.pixelColor((rowStart + QPointF(bar->width() * 0.9, 0)).toPoint());
+        QVERIFY2(sent.red() > 240 && sent.green() > 240 && sent.blue() > 240, qPrintable(sent.name()));
+        QVERIFY2(left.green() < 200, qPrintable(left.name()));
+
+        // Every byte out, the answer still to come: the sweep again, moving with the clock.
+        m_state->setProgress(1.0);
+        settle(0);
+        QCOMPARE(bar->property("sweeping").toBool(), true);
+        settle(700);
+        const double head = bar->property("sweep").toDouble();
+        QVERIFY(head > 0);
+        settle(200);
+        QVERIFY(bar->property("sweep").toDouble() > head);
+        // The bare bar of the archive being built always sweeps.
+        m_state->setPhase(Phase::Processing);
+        settle(0);
+        QCOMPARE(item("progressBar")->property("sweeping").toBool(), true);
+    }
+
+    void theCloseButtonAndEscapeCancelTheShareOnScreen_data()
+    {
+        QTest::addColumn<QString>("phase");
+        QTest::addColumn<bool>("byKey");
+        QTest::addColumn<int>("cancels");
+
+        QTest::newRow("button while building") << "processing" << false << 1;
+        QTest::newRow("button while sending") << "uploading" << false << 1;
+        QTest::newRow("escape while building") << "processing" << true << 1;
+        QTest::newRow("escape while sending") << "uploading" << true << 1;
+        QTest::newRow("escape when idle") << "idle" << true << 0;
+        QTest::newRow("escape when done") << "done" << true << 0;
+    }
+
+    void theCloseButtonAndEscapeCancelTheShareOnScreen()
+    {
+        QFETCH(QString, phase);
+        QFETCH(bool, byKey);
+        QFETCH(int, cancels);
+        loadWithFakeState(Os::Linux);
+        m_state->setPhase(phase == u"processing"  ? Phase::Processing
+                          : phase == u"uploading" ? Phase::Uploading
+                          : phase == u"done"      ? Phase::Done
+                                                  : Phase::Idle);
+        settle(0);
+
+        QCOMPARE(shown("cancelButton"), cancels > 0);
+        if (cancels > 0) {
+            // At the row's right end, with the hand pointer and the row's white glyph.
+            QQuickItem *button = item("cancelButton");
+            QCOMPARE(button->cursor().shape(), Qt::PointingHandCursor);
+            QQuickItem *row = item("shareRow");
+            QCOMPARE(button->mapToItem(row, QPointF(0, 0)).x(), row->width() + 8);
+            const QQuickItem *glyph = button->childItems().constFirst();
+            QCOMPARE(glyph->property("name").toString(), QStringLiteral("close"));
+            QCOMPARE(glyph->property("color").value<QColor>(), QColor(Qt::white));
+        }
+        if (byKey)
+            QTest::keyClick(m_window, Qt::Key_Escape);
+        else
+            click("cancelButton");
+        QCOMPARE(m_state->cancels, cancels);
+        QCOMPARE(m_state->pickerRuns, 0);
+    }
+
+    void aCancelledShareSaysSoInAToast()
+    {
+        loadWithFakeState(Os::Linux);
+        emit m_state->cancelled();
+        QVERIFY(toastShowing());
+        QCOMPARE(text("toastText"), QStringLiteral("Sharing cancelled."));
+        QCOMPARE(item("toastIcon")->property("name").toString(), QStringLiteral("close"));
+        QVERIFY(m_entries.isEmpty() || !logged(QStringLiteral("cancel")));
+    }
+
+    void aPrivateRepositoryHasANoticeOfItsOwn()
+    {
+        loadWithFakeState(Os::Windows);
+        const QString usual = QStringLiteral(
+            "Files are uploaded to your GitHub repository. Anyone with the link can download them.");
+        QCOMPARE(text("notice"), usual);
+        m_state->setPrivateRepository(true);
+        QCOMPARE(
+            text("notice"),
+            QStringLiteral("This repository is private: its links stop working for others within minutes."));
+        m_state->setPrivateRepository(false);
+        QCOMPARE(text("notice"), usual);
+    }
+
+    // ---------------------------------------------------------------------------------------
     // QR overlay
 
     void threeQrTapsShowHideShow()

@@ -138,6 +138,9 @@ private slots:
         QTest::newRow("dropped") << noAnswer(QNetworkReply::RemoteHostClosedError) << Route::Contents
                                  << qint64(5)
                                  << "The connection to GitHub dropped: check the network and try again.";
+        QTest::newRow("dropped under an upload")
+            << noAnswer(QNetworkReply::UnknownNetworkError) << Route::Contents << qint64(5)
+            << "The connection to GitHub dropped: check the network and try again.";
         QTest::newRow("dns") << noAnswer(QNetworkReply::HostNotFoundError) << Route::Repository << qint64(-1)
                              << "GitHub's address api.github.com was not found: check the network and "
                                 "GITHUB_API_BASE_URL.";
@@ -159,7 +162,7 @@ private slots:
             << "GitHub sent the request to another address; it was not followed, so the token stayed with "
                "GitHub.";
         QTest::newRow("other network failure")
-            << noAnswer(QNetworkReply::UnknownNetworkError) << Route::Contents << qint64(5)
+            << noAnswer(QNetworkReply::TemporaryNetworkFailureError) << Route::Contents << qint64(5)
             << "The network failed on the way to GitHub: check the network and try again (the network "
                "layer's words).";
     }

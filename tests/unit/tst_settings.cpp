@@ -170,6 +170,43 @@ private slots:
         QCOMPARE(Settings::fromText(text).problems(), problems);
     }
 
+    void contentsThreshold_data()
+    {
+        QTest::addColumn<QString>("setting");
+        QTest::addColumn<qint64>("bytes");
+
+        QTest::newRow("unset") << QString() << qint64(25) * 1024 * 1024;
+        QTest::newRow("zero: every archive an asset") << "0" << qint64(0);
+        QTest::newRow("a whole number of MB") << " 40 " << qint64(40) * 1024 * 1024;
+        QTest::newRow("negative") << "-1" << qint64(-1);
+        QTest::newRow("a fraction") << "2.5" << qint64(-1);
+        QTest::newRow("words") << "lots" << qint64(-1);
+        QTest::newRow("beyond an asset's 2 GiB") << "2049" << qint64(-1);
+    }
+
+    void contentsThreshold()
+    {
+        QFETCH(QString, setting);
+        QFETCH(qint64, bytes);
+
+        const Settings settings =
+            Settings::fromText(setting.isNull() ? QStringLiteral("GITHUB_TOKEN=t")
+                                                : QStringLiteral("GITHUB_CONTENTS_MAX_MB=") + setting);
+        if (bytes >= 0) {
+            QCOMPARE(settings.githubContentsMaxBytes(), bytes);
+            return;
+        }
+        try {
+            (void)settings.githubContentsMaxBytes();
+            QFAIL("a threshold that is no whole number of MB was taken");
+        } catch (const ArgumentError &error) {
+            QVERIFY2(error.message().startsWith("GITHUB_CONTENTS_MAX_MB"), qPrintable(error.message()));
+        }
+        QVERIFY(settings.problems().join(u' ').contains("GITHUB_CONTENTS_MAX_MB"));
+        // Only what uses the threshold fails: the other settings stay usable.
+        QCOMPARE(settings.githubApiBaseUrl(), QUrl("https://api.github.com"));
+    }
+
     void valuesAreTrimmed()
     {
         QCOMPARE(Settings::fromText("GITHUB_USERNAME=\"  someone \"").required("GITHUB_USERNAME"),

@@ -323,7 +323,8 @@ private slots:
             const Expected &e = entries[i];
             const qsizetype local = localOffsets[i];
             QCOMPARE(b.u32(at), 0x02014B50u);
-            QCOMPARE(b.u16(at + 4), (3u << 8) | 20u);
+            // A name outside ASCII needs readers to take it as it is: Unix, not MS-DOS.
+            QCOMPARE(b.u16(at + 4), e.flags == 0x0800 ? (3u << 8) | 20u : 20u);
             QCOMPARE(b.u16(at + 6), 20u);
             QCOMPARE(b.u16(at + 8), e.flags);
             QCOMPARE(b.u16(at + 10), 8u);
@@ -537,6 +538,43 @@ private slots:
             QFAIL(qPrintable(QStringLiteral("not a FileSystemError: %1").arg(errorMessage(outcome.failure))));
         }
         QCOMPARE(m_logged, QStringList{"Started Zipping Files"});
+    }
+
+    void leavesNoUnfinishedArchiveBehind_data()
+    {
+        QTest::addColumn<bool>("vanishes");
+        QTest::newRow("a file vanishes while the archive is built") << true;
+        QTest::newRow("the build is cancelled") << false;
+    }
+
+    void leavesNoUnfinishedArchiveBehind()
+    {
+        QFETCH(bool, vanishes);
+        const QStringList files{write(QStringLiteral("first.bin"), randomBytes(70000, 5)),
+                                write(QStringLiteral("second.bin"), randomBytes(70000, 6))};
+        // One thread, which compresses each file when its turn comes: the check before the second
+        // file is where the second file goes, or the person cancels.
+        ZipBuildOptions options;
+        options.threads = 1;
+        int checks = 0;
+        options.cancelled = [&] {
+            if (++checks < 2)
+                return false;
+            if (vanishes)
+                QFile::remove(files[1]);
+            return !vanishes;
+        };
+        const QString archive = m_dir->filePath(QStringLiteral("out.zip"));
+        try {
+            ZipArchiveBuilder(std::move(options)).build(archive, files);
+            QFAIL("the build finished");
+        } catch (const FileSystemError &error) {
+            QVERIFY2(vanishes && error.message().contains(files[1]), qPrintable(error.message()));
+        } catch (const CancelledError &) {
+            QVERIFY(!vanishes);
+        }
+        QCOMPARE(checks, 2);
+        QVERIFY(!QFileInfo::exists(archive));
     }
 
     void failsOnAnEmptyList()

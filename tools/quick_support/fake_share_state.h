@@ -18,6 +18,8 @@ class FakeShareState final : public QObject
     Q_PROPERTY(QString link READ link NOTIFY linkChanged)
     Q_PROPERTY(bool hasLink READ hasLink NOTIFY linkChanged)
     Q_PROPERTY(QString fileName READ fileName NOTIFY fileNameChanged)
+    Q_PROPERTY(double progress READ progress NOTIFY progressChanged)
+    Q_PROPERTY(bool privateRepository READ privateRepository NOTIFY privateRepositoryChanged)
 
 public:
     enum class Phase
@@ -33,6 +35,19 @@ public:
     [[nodiscard]] QString link() const { return m_link.value_or(QString()); }
     [[nodiscard]] bool hasLink() const { return m_link.has_value(); }
     [[nodiscard]] QString fileName() const { return m_fileName; }
+    [[nodiscard]] double progress() const { return m_progress; }
+    [[nodiscard]] bool privateRepository() const { return m_privateRepository; }
+
+    void setProgress(double progress)
+    {
+        if (std::exchange(m_progress, progress) != progress)
+            emit progressChanged();
+    }
+    void setPrivateRepository(bool isPrivate)
+    {
+        if (std::exchange(m_privateRepository, isPrivate) != isPrivate)
+            emit privateRepositoryChanged();
+    }
 
     //! Puts the fields where a run leaves them in `phase`.
     void setPhase(Phase phase, const QString &fileName = QStringLiteral("report_pdf_AbCdEfGhIjKlMnO.zip"),
@@ -68,23 +83,30 @@ public:
 
     Q_INVOKABLE void getLinkFromFilePicker() { ++pickerRuns; }
     Q_INVOKABLE void getLinkFromDroppedFiles(const QList<QUrl> &items) { droppedRuns << items; }
+    Q_INVOKABLE void cancel() { ++cancels; }
 
     int pickerRuns = 0;
     QList<QList<QUrl>> droppedRuns;
+    int cancels = 0;
 
 signals:
     void loadingChanged();
     void zippingChanged();
     void linkChanged();
     void fileNameChanged();
+    void progressChanged();
+    void privateRepositoryChanged();
     void notified();
     void failed(const QString &reason);
+    void cancelled();
 
 private:
     bool m_loading = false;
     bool m_zipping = false;
     std::optional<QString> m_link;
     QString m_fileName;
+    double m_progress = -1;
+    bool m_privateRepository = false;
 };
 
 } // namespace quick_support

@@ -37,6 +37,8 @@ Item {
     readonly property bool hasLink: shareState?.hasLink ?? false
     readonly property string link: shareState?.link ?? ""
     readonly property string fileName: shareState?.fileName ?? ""
+    readonly property real progress: shareState?.progress ?? -1
+    readonly property bool privateRepository: shareState?.privateRepository ?? false
 
     readonly property bool windowsOrMacOS: Platform.isWindowsOrMacOS
     // Emblem and glow disc side; both come from the width.
@@ -115,6 +117,16 @@ Item {
         function onFailed(reason) {
             actions.showFailure(reason, "error");
         }
+        function onCancelled() {
+            actions.showCancelled("close");
+        }
+    }
+
+    // Escape stops the share on screen, as the share row's close button does.
+    Shortcut {
+        sequence: "Esc"
+        enabled: page.busy
+        onActivated: page.shareState.cancel()
     }
 
     Rectangle {
@@ -291,6 +303,8 @@ Item {
                     objectName: "shareRow"
                     fileName: page.fileName
                     rowWidth: page.rowWidth
+                    progress: page.progress
+                    onCancelTapped: page.shareState.cancel()
                 }
             }
             // Made like the share row, for the first link.
@@ -315,7 +329,7 @@ Item {
                 width: parent.width - 64
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.WordWrap
-                text: "Files are uploaded to your GitHub repository. Anyone with the link can download them."
+                text: page.privateRepository ? "This repository is private: its links stop working for others within minutes." : "Files are uploaded to your GitHub repository. Anyone with the link can download them."
                 font.family: Theme.fontFamily
                 font.pixelSize: page.windowsOrMacOS ? 10 : 12
                 font.weight: Font.Normal

@@ -2,7 +2,7 @@
 import QtQuick
 import Velmo
 
-// A named glyph ("copy", "qr_code", "check", "error") in the platform's icon style: thin-line
+// A named glyph ("copy", "qr_code", "check", "error", "close") in the platform's icon style: thin-line
 // glyphs of our own on Apple platforms, the Material Icons font elsewhere.
 Item {
     id: icon
@@ -18,7 +18,8 @@ Item {
             "copy": "\ue14d",
             "qr_code": "\uef6b",
             "check": "\ue5ca",
-            "error": "\ue000"
+            "error": "\ue000",
+            "close": "\ue5cd"
         })
 
     Text {

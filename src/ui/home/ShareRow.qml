@@ -3,12 +3,17 @@ import QtQuick
 import Velmo
 
 // The progress of a running share: a bare bar while the archive is being built, then the file chip
-// with the archive's name over a bar while it uploads.
+// with the archive's name over a bar that shows how much of it is sent; a button past the row's
+// right end cancels the share.
 Item {
     id: row
 
     required property string fileName
     required property real rowWidth
+    // The part of the archive sent, or -1 when nothing measures it.
+    required property real progress
+
+    signal cancelTapped
 
     width: rowWidth
     height: fileName === "" ? 2 : 48
@@ -18,6 +23,24 @@ Item {
         visible: row.fileName === ""
         width: row.rowWidth
         height: 2
+    }
+
+    // Outside the row, so the row keeps its width and stays centred.
+    MouseArea {
+        objectName: "cancelButton"
+        x: row.rowWidth + 8
+        anchors.verticalCenter: parent.verticalCenter
+        width: 24
+        height: 24
+        cursorShape: Qt.PointingHandCursor
+        onClicked: row.cancelTapped()
+
+        PlatformIcon {
+            anchors.centerIn: parent
+            name: "close"
+            size: 16
+            color: "white"
+        }
     }
 
     Card {
@@ -68,6 +91,7 @@ Item {
                 objectName: "fileProgressBar"
                 width: parent.width
                 height: 3
+                value: row.progress
             }
         }
     }

@@ -19,6 +19,8 @@ std::optional<Glyph> glyphNamed(const QString &name)
         return Glyph::Checkmark;
     if (name == QLatin1String("error"))
         return Glyph::Error;
+    if (name == QLatin1String("close"))
+        return Glyph::Close;
     return std::nullopt;
 }
 

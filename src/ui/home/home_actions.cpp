@@ -45,3 +45,12 @@ void HomeActions::showFailure(const QString &reason, const QString &icon)
         handleUncaughtError(std::current_exception());
     }
 }
+
+void HomeActions::showCancelled(const QString &icon)
+{
+    try {
+        m_toastService.showCancelledToast(icon);
+    } catch (...) {
+        handleUncaughtError(std::current_exception());
+    }
+}

@@ -32,6 +32,9 @@ public:
     //! Tells the user that a share failed, with `reason`, through the same toast.
     Q_INVOKABLE void showFailure(const QString &reason, const QString &icon);
 
+    //! Tells the user that the share was cancelled, through the same toast.
+    Q_INVOKABLE void showCancelled(const QString &icon);
+
 private:
     ToastService &m_toastService;
     PreferencesService &m_preferencesService;

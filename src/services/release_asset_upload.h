@@ -1,0 +1,61 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QString>
+#include <QUrl>
+
+#include "services/github_reply.h"
+
+class GithubApi;
+class TransferControl;
+
+//! Uploads an archive as an asset of the repository's release for shares, which it finds by its
+//! tag or makes on first use: the raw bytes streamed from the file to the release's upload address.
+class ReleaseAssetUpload final
+{
+public:
+    ReleaseAssetUpload() = delete;
+
+    //! The tag of the release that holds the shares.
+    static const QString tag;
+
+    //! The release the asset went into, and the asset as GitHub named it.
+    struct Uploaded
+    {
+        qint64 releaseId = 0;
+        qint64 assetId = 0;
+        QString name;
+        QString downloadUrl;
+    };
+
+    //! The release the shares go into.
+    struct Release
+    {
+        qint64 id = 0;
+        //! The upload address's template, "https://uploads.github.com/.../assets{?name,label}".
+        QString uploadUrl;
+    };
+
+    //! Finds or makes the release, then uploads the archive as `assetName`. The upload address
+    //! must be one the token may go to, or nothing is sent. When the answer is lost (a dropped
+    //! connection, or the network layer's own resend refused as a duplicate name), an asset of the
+    //! release whose name carries `marker` and whose size is the archive's counts as ours. Fails
+    //! with GithubErrors' words, or CancelledError once `control` is cancelled.
+    [[nodiscard]] static QCoro::Task<Uploaded> upload(const GithubApi *api, QString archivePath,
+                                                      QString assetName, QString marker,
+                                                      TransferControl *control);
+
+    //! The release for shares, made (not a draft, not a prerelease) when the repository has none.
+    [[nodiscard]] static QCoro::Task<Release> findOrCreateRelease(const GithubApi *api,
+                                                                  TransferControl *control);
+
+    //! The release in a reply; a ReplyError when it names none with an upload address.
+    [[nodiscard]] static Release releaseFromReply(const GithubReply &reply);
+    //! The asset in a reply; a ReplyError when it names none with a download address.
+    [[nodiscard]] static Uploaded assetFromReply(const GithubReply &reply);
+
+    //! The template with its "{...}" part replaced by "?name=" and the percent-encoded name.
+    [[nodiscard]] static QUrl uploadUrlFor(const QString &uploadUrlTemplate, const QString &name);
+};
