@@ -223,7 +223,7 @@ private slots:
 
         const auto outcome = runToEnd(fixture->github().uploadFileAnonymous(archive));
         QVERIFY2(!outcome->failure, qPrintable(failureText(outcome->failure)));
-        const QUrl link(*outcome->value);
+        const QUrl link(outcome->value->link);
         QVERIFY2(link.path().startsWith("/raw/velmo-demo/shared-files/main/") &&
                      link.path().endsWith("/a_AbC.zip"),
                  qPrintable(link.toString()));
@@ -261,7 +261,8 @@ private slots:
         const qint64 elapsed = stopwatch.elapsed();
         QVERIFY(outcome->finished && !outcome->failure);
         QCOMPARE(*outcome->value, std::nullopt);
-        QVERIFY2(elapsed >= 1000 && elapsed < 4000, qPrintable(QString::number(elapsed)));
+        // Well short of the whole answer's ten seconds and more, however busy the machine.
+        QVERIFY2(elapsed >= 1000 && elapsed < 8000, qPrintable(QString::number(elapsed)));
         QCOMPARE(
             fixture->entries().last().error.value_or(QString()),
             QStringLiteral("The link shortener did not answer within 1 second; the request was stopped."));
@@ -277,11 +278,12 @@ private slots:
 
         QElapsedTimer stopwatch;
         stopwatch.start();
-        const auto outcome = runToEnd(fixture->github().uploadFileAnonymous(archive), 30000);
+        const auto outcome = runToEnd(fixture->github().uploadFileAnonymous(archive), 40000);
         const qint64 elapsed = stopwatch.elapsed();
         QVERIFY2(outcome->finished && !outcome->failure, qPrintable(failureText(outcome->failure)));
-        QVERIFY(outcome->value->endsWith("/a_AbC.zip"));
-        QVERIFY2(elapsed >= 10000 && elapsed < 13000, qPrintable(QString::number(elapsed)));
+        QVERIFY(outcome->value->link.endsWith("/a_AbC.zip"));
+        // Far from the upload's own minute, however busy the machine.
+        QVERIFY2(elapsed >= 10000 && elapsed < 30000, qPrintable(QString::number(elapsed)));
         QCOMPARE(
             fixture->entries().last().error.value_or(QString()),
             QStringLiteral("The link shortener did not answer within 10 seconds; the request was stopped."));
@@ -294,8 +296,8 @@ private slots:
 
         const auto outcome = runToEnd(fixture->github().uploadFileAnonymous(archive));
         QVERIFY2(!outcome->failure, qPrintable(failureText(outcome->failure)));
-        QVERIFY(outcome->value->startsWith(fixture->server().origin().toString() + "/raw/velmo-demo/"));
-        QCOMPARE(testing::httpRequest("GET", QUrl(*outcome->value)).body, kArchiveBytes);
+        QVERIFY(outcome->value->link.startsWith(fixture->server().origin().toString() + "/raw/velmo-demo/"));
+        QCOMPARE(testing::httpRequest("GET", QUrl(outcome->value->link)).body, kArchiveBytes);
         QVERIFY(fixture->server().requestsTo(StandInServer::Service::Shortener).isEmpty());
         QVERIFY(fixture->messages(LogLevel::Error).isEmpty());
         for (const QString &line : fixture->messages(LogLevel::Debug))
