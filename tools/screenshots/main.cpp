@@ -2,6 +2,7 @@
 // Writes a PNG of every state of the home screen, drawn by the real application view, for a
 // person to look at: velmo_screenshots <folder> <platform>, where the platform ("linux", "windows",
 // "macos") picks the look and starts every file name.
+#include <cmath>
 #include <cstdio>
 #include <optional>
 
@@ -106,7 +107,7 @@ int main(int argc, char **argv)
         // Into the strong-glow phase of a pulse, 450 ms after its start, where the bubble's bounce
         // has come back to rest.
         QCoreApplication::processEvents();
-        const qint64 intoCycle = clock.elapsed() % 1500;
+        const qint64 intoCycle = std::lround(page->property("t").toDouble() * 1500);
         clock.advanceBy(3000 - intoCycle + 450);
         if (shot.toast) {
             auto &toasts = locator().get<ToastService>();

@@ -5,14 +5,17 @@ PaintedWhenVisible::PaintedWhenVisible(QQuickItem *parent) : QQuickPaintedItem(p
 
 void PaintedWhenVisible::paint(QPainter *painter)
 {
-    if (isVisible())
+    m_missedPaint = !isVisible() || opacity() <= 0;
+    if (!m_missedPaint)
         paintVisible(painter);
 }
 
 void PaintedWhenVisible::itemChange(ItemChange change, const ItemChangeData &value)
 {
     QQuickPaintedItem::itemChange(change, value);
-    // Whatever changed while it was hidden was never drawn.
-    if (change == ItemVisibleHasChanged && value.boolValue)
+    // A picture asked for while out of sight was never drawn; one drawn before is kept as it is.
+    const bool cameIntoSight = (change == ItemVisibleHasChanged && value.boolValue) ||
+                               (change == ItemOpacityHasChanged && value.realValue > 0);
+    if (cameIntoSight && m_missedPaint)
         update();
 }
