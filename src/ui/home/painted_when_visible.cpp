@@ -5,7 +5,7 @@ PaintedWhenVisible::PaintedWhenVisible(QQuickItem *parent) : QQuickPaintedItem(p
 
 void PaintedWhenVisible::paint(QPainter *painter)
 {
-    m_missedPaint = !isVisible() || opacity() <= 0;
+    m_missedPaint = !inSight();
     if (!m_missedPaint)
         paintVisible(painter);
 }
@@ -18,4 +18,15 @@ void PaintedWhenVisible::itemChange(ItemChange change, const ItemChangeData &val
                                (change == ItemOpacityHasChanged && value.realValue > 0);
     if (cameIntoSight && m_missedPaint)
         update();
+}
+
+QSGNode *PaintedWhenVisible::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *data)
+{
+    // Out of sight, even a picture left blank would cost an image of the item's size, made and
+    // cleared (and uploaded) on every change, and the QR card's hidden glow changes with every pulse.
+    if (!inSight()) {
+        m_missedPaint = true;
+        return oldNode;
+    }
+    return QQuickPaintedItem::updatePaintNode(oldNode, data);
 }

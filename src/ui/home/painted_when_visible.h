@@ -25,7 +25,10 @@ protected:
     virtual void paintVisible(QPainter *painter) = 0;
 
     void itemChange(ItemChange change, const ItemChangeData &value) override;
+    QSGNode *updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *data) override;
 
 private:
+    [[nodiscard]] bool inSight() const { return isVisible() && opacity() > 0; }
+
     bool m_missedPaint = false;
 };
