@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include <QElapsedTimer>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
 #include <QSignalSpy>
@@ -20,7 +21,10 @@ private slots:
         const bool virtualDisplay = qgetenv("VELMO_TEST_RENDERER") == "opengl";
         QVERIFY(!virtualDisplay || !qEnvironmentVariableIsSet("QT_QUICK_BACKEND"));
         const QSGRendererInterface::GraphicsApi before = QQuickWindow::graphicsApi();
+        QElapsedTimer clock;
+        clock.start();
         chooseQuickRenderer();
+        qInfo("the choice took %lld ms", clock.elapsed());
         if (!virtualDisplay)
             QCOMPARE(QQuickWindow::graphicsApi(), before);
 
