@@ -24,3 +24,24 @@ function(velmo_add_test)
         LABELS "${ARG_LABELS}"
         ENVIRONMENT "VELMO_TEST_RUN=1;QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software;XDG_CONFIG_HOME=${sandbox}/config;TMPDIR=${sandbox}/tmp;HOME=${sandbox}/home;QT_LOGGING_RULES=qt.qpa.*=false")
 endfunction()
+
+# velmo_add_opengl_test(NAME <name> TARGET <test executable> [TIMEOUT <seconds>])
+# Runs a test executable a second time as the program runs on a desktop: on a virtual display (Xvfb,
+# through xvfb-run) with Qt Quick's default renderer, OpenGL. VELMO_TEST_RENDERER tells the test
+# which renderer to expect, so a silent fallback to another fails it. Under the sanitizers the leak
+# check is off in this run only: on a virtual display the system's libraries leak (libdbus, and Mesa's
+# driver, unloaded before the check can name it); the offscreen run of the same executable keeps it.
+function(velmo_add_opengl_test)
+    cmake_parse_arguments(ARG "" "NAME;TARGET;TIMEOUT" "" ${ARGN})
+    if(NOT ARG_TIMEOUT)
+        set(ARG_TIMEOUT 120)
+    endif()
+    set(sandbox "${CMAKE_CURRENT_BINARY_DIR}/sandbox/${ARG_NAME}")
+    file(MAKE_DIRECTORY "${sandbox}/config" "${sandbox}/tmp" "${sandbox}/home")
+    add_test(NAME ${ARG_NAME}
+        COMMAND xvfb-run --auto-servernum --server-args=-screen\ 0\ 1280x1024x24\ -nolisten\ tcp
+            $<TARGET_FILE:${ARG_TARGET}>)
+    set_tests_properties(${ARG_NAME} PROPERTIES
+        TIMEOUT ${ARG_TIMEOUT}
+        ENVIRONMENT "VELMO_TEST_RENDERER=opengl;LSAN_OPTIONS=detect_leaks=0;QT_QPA_PLATFORM=xcb;XDG_CONFIG_HOME=${sandbox}/config;TMPDIR=${sandbox}/tmp;HOME=${sandbox}/home;QT_LOGGING_RULES=qt.qpa.*=false")
+endfunction()

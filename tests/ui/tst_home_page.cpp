@@ -39,6 +39,7 @@
 #include "support/qml_warnings.h"
 #include "ui/app/setup_locator.h"
 #include "ui/app/velmo_qml_types.h"
+#include "ui/home/pulse_clock.h"
 
 using Phase = quick_support::FakeShareState::Phase;
 using platform::Os;
@@ -151,9 +152,11 @@ private:
     [[nodiscard]] bool toastShowing() const { return m_screen->toastShowing(); }
     [[nodiscard]] double toastOpacity() const { return toast()->property("opacity").toDouble(); }
 
-    //! Lets newly started animations join the clock, then moves it by `ms`.
+    //! Lets newly started animations join the clock, then moves it by `ms`. Joining takes two turns
+    //! of the event loop for the first QML animation after none ran (the pulse is no QML one).
     void settle(qint64 ms)
     {
+        QCoreApplication::processEvents();
         QCoreApplication::processEvents();
         m_clock.advanceBy(ms);
         QCoreApplication::processEvents();
@@ -422,7 +425,7 @@ private slots:
     {
         // The boxes animate their changes, not their first layout: nothing glides in at start-up.
         loadWithFakeState(Os::Linux);
-        QVERIFY(near(item("glowDisc")->property("boxWidth").toDouble(), 0.4 * 720));
+        QVERIFY(near(item("glowDisc")->width(), 0.4 * 720));
         QVERIFY(near(item("statusBubble")->property("margin").toDouble(), 720 / 1.6));
         QCOMPARE(item("statusBubble")->width(), 220.0);
     }
@@ -506,9 +509,9 @@ private slots:
         QVERIFY(near(item("tapSquare")->width(), tapSide));
         QCOMPARE(centreOf("tapSquare"), QPoint(size.width() / 2, size.height() / 2));
         QVERIFY(near(item("fileChip")->width(), rowWidth));
-        QVERIFY(!near(item("glowDisc")->property("boxWidth").toDouble(), d, 1));
+        QVERIFY(!near(item("glowDisc")->width(), d, 1));
         settle(300);
-        QVERIFY(near(item("glowDisc")->property("boxWidth").toDouble(), d));
+        QVERIFY(near(item("glowDisc")->width(), d));
         settle(1300);
         QVERIFY2(near(bubbleMargin(), strongMargin), qPrintable(QString::number(bubbleMargin())));
 
@@ -575,6 +578,51 @@ private slots:
         QVERIFY(weakAt.size() >= 2);
         QVERIFY(std::abs(weakAt[1] - weakAt[0] - 1500) <= 16);
         QVERIFY(std::abs((restarts[0] - weakAt[0]) - 450) <= 16);
+    }
+
+    void aPulseNobodyCanSeeIsHeldAndPicksUpWhereTheClockSays_data()
+    {
+        QTest::addColumn<bool>("minimised");
+        QTest::newRow("minimised") << true;
+        QTest::newRow("hidden") << false;
+    }
+
+    void aPulseNobodyCanSeeIsHeldAndPicksUpWhereTheClockSays()
+    {
+        QFETCH(bool, minimised);
+        loadWithFakeState(Os::Linux);
+        auto *pulse = qobject_cast<PulseClock *>(m_page->findChild<QObject *>(QStringLiteral("pulse")));
+        QVERIFY(pulse);
+        qint64 steadyMs = 0;
+        pulse->setClock([&steadyMs] { return steadyMs; });
+        settle(300);
+        const double before = pageValue("t").toDouble();
+        QVERIFY(before > 0);
+        // Where the pulse is `ms` after phase t.
+        const auto later = [](double t, double ms) {
+            return std::fmod(t + ms / 1500, 1.0);
+        };
+
+        if (minimised)
+            m_window->showMinimized();
+        else
+            m_window->hide();
+        // Nothing animates: once the glides under way have ended (the bubble's takes 1.5 s), the
+        // animation clock has nothing left to drive.
+        settle(1600);
+        QCOMPARE(pageValue("t").toDouble(), before);
+        QTRY_VERIFY(!m_clock.isRunning());
+
+        // Shown again a period and 700 ms later: the pulse is where it would be had it run on.
+        steadyMs += 1500 + 700;
+        m_window->showNormal();
+        const double after = pageValue("t").toDouble();
+        QVERIFY2(near(after, later(before, 700), 0.002), qPrintable(QString::number(after)));
+        settle(160);
+        QVERIFY2(near(pageValue("t").toDouble(), later(after, 160), 0.002),
+                 qPrintable(QString::number(pageValue("t").toDouble())));
+        QVERIFY(near(pageValue("animationValue").toDouble(), 0.4 + 0.6 * easeOut(pageValue("t").toDouble()),
+                     0.003));
     }
 
     void bubbleBouncesOnEveryChange()

@@ -1,13 +1,18 @@
 // SPDX-License-Identifier: MIT
+#include <QPainter>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRegularExpression>
+#include <QSGRendererInterface>
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
 
+#include "painters/ripple_painter.h"
 #include "support/qml_warnings.h"
 #include "ui/app/velmo_qml_types.h"
 
@@ -18,8 +23,8 @@ import QtQuick
 import Velmo
 
 Window {
-    width: 460
-    height: 200
+    width: 576
+    height: 610
     visible: true
     color: "black"
 
@@ -35,13 +40,54 @@ Window {
             boxWidth: 40; boxHeight: 40; cornerRadius: 20; blurRadius: 10; color: Qt.rgba(1, 1, 1, 0.5)
         }
     }
+    // The size it has on the Linux home screen.
+    RipplePainter { objectName: "screenRipple"; x: 0; y: 200; width: 576; height: 410; animationValue: 0.4 }
 }
 )";
 
+//! Where the screen-sized ripple lies in the window.
+const QRect rippleBox(0, 200, 576, 410);
+
+//! How far two pictures of the same size are apart: the largest difference of any channel of any
+//! pixel, and how many pixels differ at all.
+struct Difference
+{
+    int largest = 0;
+    int pixels = 0;
+};
+
+Difference difference(const QImage &a, const QImage &b)
+{
+    Difference result;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            const int largest = std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                          std::abs(qBlue(p) - qBlue(q))});
+            result.largest = std::max(result.largest, largest);
+            result.pixels += largest > 0 ? 1 : 0;
+        }
+    }
+    return result;
+}
+
+//! The ripple as its drawing function paints it over the black of the scene.
+QImage drawnRipple(double value)
+{
+    QImage image(rippleBox.size(), QImage::Format_RGB32);
+    image.fill(Qt::black);
+    QPainter painter(&image);
+    painters::ripple::paint(painter, rippleBox.size(), value);
+    return image;
+}
+
 } // namespace
 
-//! The painters as QML types: each shows its picture at the item's size, the ripple repaints on
-//! every write of its animation value, and a glow changed while hidden shows its new look.
+//! The painters as QML types: each shows its picture at the item's size, the ripple draws every
+//! write of its animation value as its drawing function would, and a glow changed while out of
+//! sight shows its new look when it comes into sight. CTest runs it twice: with the software
+//! renderer, and with OpenGL on a virtual display, the renderer a desktop gives the program.
 class TestPainterItems final : public QObject
 {
     Q_OBJECT
@@ -49,6 +95,10 @@ class TestPainterItems final : public QObject
 private:
     std::unique_ptr<QQmlApplicationEngine> m_engine;
     QQuickWindow *m_window = nullptr;
+    QQuickItem *m_ripple = nullptr;
+    bool m_opengl = false;
+
+    [[nodiscard]] QImage grabRipple() const { return m_window->grabWindow().copy(rippleBox); }
 
 private slots:
     void initTestCase()
@@ -61,6 +111,13 @@ private slots:
         QVERIFY(!m_engine->rootObjects().isEmpty());
         m_window = qobject_cast<QQuickWindow *>(m_engine->rootObjects().constFirst());
         QVERIFY(QTest::qWaitForWindowExposed(m_window));
+        m_ripple = m_window->findChild<QQuickItem *>(QStringLiteral("screenRipple"));
+        QVERIFY(m_ripple);
+
+        // The run says which renderer it wants; a fallback to another would test the wrong one.
+        const QSGRendererInterface::GraphicsApi api = m_window->rendererInterface()->graphicsApi();
+        m_opengl = qgetenv("VELMO_TEST_RENDERER") == "opengl";
+        QCOMPARE(api, m_opengl ? QSGRendererInterface::OpenGL : QSGRendererInterface::Software);
     }
 
     void init() { testing::failOnQmlWarnings(); }
@@ -81,11 +138,43 @@ private slots:
         QCOMPARE(shot.pixel(380, 50), 0xFFFFFFFFu); // its pointer
         QCOMPARE(shot.pixel(300, 0), 0xFF000000u);  // rounded corner
         // Ripple at 0.4 in a 100-high box: the outer disc alone between radii 10 and 12, alpha 10.
-        QCOMPARE(shot.pixel(100 + 11, 150), qRgb(10, 10, 10));
+        // OpenGL fades the outer disc's edge over the pixel from 11.5 to 12.5, whose first pixel
+        // this is: a level darker there.
+        const int ring = qRed(shot.pixel(100 + 11, 150));
+        QVERIFY2(m_opengl ? (ring == 9 || ring == 10) : ring == 10, qPrintable(QString::number(ring)));
+        QCOMPARE(qGray(shot.pixel(100 + 11, 150)), ring);
         QCOMPARE(shot.pixel(100 + 13, 150), 0xFF000000u);
     }
 
-    void rippleRepaintsOnEveryWrite()
+    void rippleIsItsDrawingFunctionsPicture_data()
+    {
+        QTest::addColumn<double>("value");
+        // From the start of the pulse, through the fade of its last fifth, to its end.
+        for (const double value : {0.4, 0.55, 0.8, 0.875, 0.95, 1.0})
+            QTest::addRow("%.3f", value) << value;
+    }
+
+    void rippleIsItsDrawingFunctionsPicture()
+    {
+        QFETCH(double, value);
+        // The software renderer runs the drawing function itself. OpenGL draws the discs as
+        // triangles whose edges fade over one pixel, where the painter works out each pixel's share
+        // of the disc: apart on the rims by a level or two, by up to five where the most opaque
+        // disc (alpha 51) ends, which is a tenth of a pixel of its edge; nowhere else.
+        const int tolerance = m_opengl ? 5 : 0;
+        // The widest rings first: whatever the item drew before must not outlast the next value.
+        m_ripple->setProperty("animationValue", 0.79);
+        const Difference widest = difference(grabRipple(), drawnRipple(0.79));
+        QVERIFY2(widest.largest <= tolerance,
+                 qPrintable(QStringLiteral("%1 pixels by %2").arg(widest.pixels).arg(widest.largest)));
+        m_ripple->setProperty("animationValue", value);
+
+        const Difference apart = difference(grabRipple(), drawnRipple(value));
+        qInfo("%d pixels differ, by at most %d", apart.pixels, apart.largest);
+        QVERIFY2(apart.largest <= tolerance, qPrintable(QString::number(apart.largest)));
+    }
+
+    void rippleDrawsOnEveryWrite()
     {
         QQuickItem *ripple = m_window->findChild<QQuickItem *>(QStringLiteral("ripple"));
         QVERIFY(ripple);
@@ -97,30 +186,47 @@ private slots:
         QTRY_VERIFY(frames.count() > 0);
         QCOMPARE(m_window->grabWindow().pixel(100 + 11, 150), 0xFF000000u);
 
-        // The same value again: no change to announce, but the halo still repaints.
+        // The same value again: no change to announce, but the halo still draws a frame.
         frames.clear();
         ripple->setProperty("animationValue", 1.0);
         QCOMPARE(changed.count(), 1);
         QTRY_VERIFY(frames.count() > 0);
     }
 
-    void aGlowChangedWhileHiddenShowsItsNewLookWhenShown()
+    void aGlowChangedOutOfSightShowsItsNewLookWhenSeen_data()
     {
+        QTest::addColumn<bool>("byOpacity");
+        // The way the QR card's glow goes: with the item around it.
+        QTest::newRow("hidden") << false;
+        // The way a strength of the glow disc goes: faded out.
+        QTest::newRow("transparent") << true;
+    }
+
+    void aGlowChangedOutOfSightShowsItsNewLookWhenSeen()
+    {
+        QFETCH(bool, byOpacity);
         QQuickItem *glow = m_window->findChild<QQuickItem *>(QStringLiteral("glow"));
-        QVERIFY(glow);
+        QQuickItem *holder = m_window->findChild<QQuickItem *>(QStringLiteral("glowHolder"));
+        QVERIFY(glow && holder);
+        glow->setProperty("color", QColor::fromRgbF(1, 1, 1, 0.5));
+        glow->setProperty("blurRadius", 10.0);
         const QPoint centre = glow->mapToScene(QPointF(glow->width() / 2, glow->height() / 2)).toPoint();
         QTRY_VERIFY(qAlpha(m_window->grabWindow().pixel(centre)) == 255 &&
                     qRed(m_window->grabWindow().pixel(centre)) > 60);
 
-        // Hidden the way the QR card's glow is: with the item around it.
-        QQuickItem *holder = m_window->findChild<QQuickItem *>(QStringLiteral("glowHolder"));
-        holder->setVisible(false);
+        const auto setSeen = [&](bool seen) {
+            if (byOpacity)
+                glow->setOpacity(seen ? 1.0 : 0.0);
+            else
+                holder->setVisible(seen);
+        };
+        setSeen(false);
         QTRY_COMPARE(m_window->grabWindow().pixel(centre), 0xFF000000u);
         glow->setProperty("color", QColor(0, 0, 255));
         glow->setProperty("blurRadius", 4.0);
         QSignalSpy frames(m_window, &QQuickWindow::afterRendering);
         QTRY_VERIFY(frames.count() > 0);
-        holder->setVisible(true);
+        setSeen(true);
         QTRY_VERIFY(qBlue(m_window->grabWindow().pixel(centre)) > 200);
         QCOMPARE(qRed(m_window->grabWindow().pixel(centre)), 0);
     }

@@ -4,6 +4,7 @@
 // ("linux", "windows", "macos") picks the look and starts every file name. Besides the states, a link
 // as long as a failed shortening leaves it (row and QR overlay), a failure whose reason takes two
 // lines, and on Windows the window's resize bands tinted where they lie.
+#include <cmath>
 #include <cstdio>
 #include <optional>
 
@@ -151,7 +152,7 @@ int main(int argc, char **argv)
         // Into the strong-glow phase of a pulse, 450 ms after its start, where the bubble's bounce
         // has come back to rest.
         QCoreApplication::processEvents();
-        const qint64 intoCycle = clock.elapsed() % 1500;
+        const qint64 intoCycle = std::lround(page->property("t").toDouble() * 1500);
         clock.advanceBy(3000 - intoCycle + 450);
         if (shot.toast) {
             auto &toasts = locator().get<ToastService>();

@@ -5,9 +5,14 @@
 #include <optional>
 
 #include <QDir>
+#include <QGuiApplication>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQuickWindow>
+#include <QSGRendererInterface>
 #include <QScreen>
 #include <QUrl>
 #include <QtQml/qqml.h>
@@ -31,7 +36,38 @@ namespace {
 
 constexpr QSize windowSize(720, 512);
 
+//! Whether the OpenGL the display offers is drawn by the processor (Mesa's llvmpipe and softpipe, as
+//! on a machine or virtual machine without a graphics card, or a virtual display).
+bool openGlRunsOnTheProcessor()
+{
+    QOffscreenSurface surface;
+    surface.create();
+    QOpenGLContext context;
+    if (!context.create() || !context.makeCurrent(&surface))
+        return false;
+    const auto *name = reinterpret_cast<const char *>(context.functions()->glGetString(GL_RENDERER));
+    const QByteArray renderer = QByteArray(name ? name : "").toLower();
+    context.doneCurrent();
+    return renderer.contains("llvmpipe") || renderer.contains("softpipe") || renderer.contains("swrast") ||
+           renderer.contains("software rasterizer");
+}
+
 } // namespace
+
+void chooseQuickRenderer()
+{
+    // Only where Qt Quick would take OpenGL of its own accord: a Linux desktop, and no renderer
+    // named in the environment (the tests name theirs).
+    const QString platform = QGuiApplication::platformName();
+    if (platform != QLatin1String("xcb") && !platform.startsWith(QLatin1String("wayland")))
+        return;
+    if (qEnvironmentVariableIsSet("QT_QUICK_BACKEND") || qEnvironmentVariableIsSet("QSG_RHI_BACKEND"))
+        return;
+    // OpenGL on the processor fills every pixel of the window on every frame, and the pulse never
+    // stops; Qt Quick's own software renderer draws only the part of the frame that changed.
+    if (openGlRunsOnTheProcessor())
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+}
 
 bool isTestRun()
 {
@@ -68,6 +104,7 @@ VelmoView startView(const QStringList &settingsProblems)
 {
     const QUrl mainUrl(QStringLiteral("qrc:/Velmo/Main.qml"));
 
+    chooseQuickRenderer();
     VelmoView view;
     view.engine = std::make_unique<QQmlApplicationEngine>();
     // The engine's loader thread reads and links the view's QML while this thread sets up the

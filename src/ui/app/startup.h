@@ -29,6 +29,11 @@ struct VelmoView
 //! whose settings then load empty) or the file and its line; empty when they can work.
 [[nodiscard]] QStringList loadSettings();
 
+//! On a Linux desktop whose OpenGL runs on the processor (no graphics card, or a virtual display),
+//! makes Qt Quick use its software renderer; elsewhere, and when the environment names a renderer,
+//! leaves Qt's choice. Takes effect only before the first window exists.
+void chooseQuickRenderer();
+
 //! The rest of the start-up, once the settings are loaded and the application object exists: the
 //! registry, the application view under the guarded run and, on Windows and macOS, the window
 //! set-up after the first frame. With `settingsProblems` the view opens on the setup page, which

@@ -22,8 +22,8 @@ Item {
 
     // The pulse: t runs linearly from 0 to 1 in 1500 ms and starts again; animationValue follows it
     // from 0.4 to 1.0 on the ease-out curve.
-    property real t: 0
-    property real animationValue: 0.4
+    property real t: controller.t
+    property real animationValue: controller.value
 
     // Boxes animate their changes only once the window has shown its first frame; they start where
     // the first layout at the window's size puts them (the screen's size arrives after it is made).
@@ -70,28 +70,12 @@ Item {
         id: actions
     }
 
-    ParallelAnimation {
+    PulseClock {
         id: controller
         objectName: "pulse"
-        running: true
-        loops: Animation.Infinite
-
-        NumberAnimation {
-            target: page
-            property: "t"
-            from: 0
-            to: 1
-            duration: 1500
-        }
-        NumberAnimation {
-            target: page
-            property: "animationValue"
-            from: 0.4
-            to: 1.0
-            duration: 1500
-            easing.type: Easing.BezierSpline
-            easing.bezierCurve: Style.easeOut
-        }
+        // Nothing animates that nobody can see: a hidden or minimised window holds the pulse, and
+        // it picks up where the clock says when the window shows again.
+        running: page.Window.visibility !== Window.Hidden && page.Window.visibility !== Window.Minimized
     }
 
     Component.onCompleted: actions.start(toastLayer)
@@ -148,38 +132,12 @@ Item {
     }
 
     // 2. Glow disc: a transparent circle whose white shadow glows strongly or weakly with the pulse.
-    BoxShadow {
-        id: glow
+    GlowDisc {
         objectName: "glowDisc"
-
-        property real side: page.d
-        property real glowOpacity: page.isGlowing ? 0.5 : 0.2
-
         anchors.centerIn: parent
-        width: side + 2 * extent
-        height: side + 2 * extent
-        boxWidth: side
-        boxHeight: side
-        cornerRadius: side / 2
-        blurRadius: page.isGlowing ? 40 : 10
-        color: Qt.rgba(1, 1, 1, glowOpacity)
-
-        Behavior on side {
-            enabled: page.ready
-            NumberAnimation {
-                duration: 300
-            }
-        }
-        Behavior on glowOpacity {
-            NumberAnimation {
-                duration: 300
-            }
-        }
-        Behavior on blurRadius {
-            NumberAnimation {
-                duration: 300
-            }
-        }
+        side: page.d
+        glowing: page.isGlowing
+        glides: page.ready
     }
 
     // 3. Emblem

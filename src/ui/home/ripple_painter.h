@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include <QQuickPaintedItem>
+#include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
 
-//! The pulsing halo in QML: the screen's animation drives animationValue, and every write repaints.
+//! The pulsing halo in QML: the screen's animation drives animationValue, and every write shows in
+//! the next frame. The discs are drawn by the scene graph itself on every frame (as triangles, or
+//! by the software renderer's own painter), never rasterised into an image of the item's size.
 // Not final: QML's element wrapper derives from every creatable type.
-class RipplePainter : public QQuickPaintedItem
+class RipplePainter : public QQuickItem
 {
     Q_OBJECT
     QML_ELEMENT
@@ -19,10 +21,12 @@ public:
     [[nodiscard]] double animationValue() const { return m_animationValue; }
     void setAnimationValue(double value);
 
-    void paint(QPainter *painter) override;
-
 signals:
     void animationValueChanged();
+
+protected:
+    QSGNode *updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *data) override;
+    void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
 
 private:
     double m_animationValue = 0.0;
