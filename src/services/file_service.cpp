@@ -7,7 +7,9 @@
 #include "platform/errors.h"
 #include "platform/native_file_dialog.h"
 #include "services/github_service.h"
+#include "services/history_service.h"
 #include "services/locator.h"
+#include "services/logger.h"
 #include "services/zip_service.h"
 
 FileService::FileService()
@@ -72,14 +74,33 @@ QCoro::Task<void> FileService::shareFiles(QStringList paths, QList<QUrl> unreada
         setFileName(QFileInfo(archive).fileName());
         setZipping(false);
 
-        const QString text = co_await github.uploadFileAnonymous(archive);
+        const UploadedShare share = co_await github.uploadShare(archive);
+        recordInHistory(paths, archive, share);
         setLoading(false);
-        setLink(text);
+        setLink(share.link);
     } catch (...) {
         // A failed run must not leave the screen busy forever; the error itself travels on.
         setLoading(false);
         setZipping(false);
         throw;
+    }
+}
+
+void FileService::recordInHistory(const QStringList &paths, const QString &archivePath,
+                                  const UploadedShare &share)
+{
+    HistoryEntry entry;
+    entry.sharedAt = QDateTime::currentDateTimeUtc();
+    entry.firstFileName = QFileInfo(paths.constFirst()).fileName();
+    entry.fileCount = int(paths.size());
+    entry.archiveName = QFileInfo(archivePath).fileName();
+    entry.share = share;
+    // The link is had: a history that cannot keep it must not take it from the person.
+    try {
+        locator().get<HistoryService>().record(std::move(entry));
+    } catch (const VelmoError &failure) {
+        logger().error(QStringLiteral("The share could not be kept in the history."), failure.message(),
+                       failure.stackTrace());
     }
 }
 

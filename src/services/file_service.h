@@ -14,6 +14,7 @@
 class FileDialog;
 class GithubService;
 class ZipService;
+struct UploadedShare;
 
 //! Carries one share from the user's files to the link, and holds the share state the screen shows.
 //! The state is written on the UI thread only; each field announces its changes.
@@ -52,6 +53,8 @@ signals:
 private:
     [[nodiscard]] QCoro::Task<void> shareFiles(QStringList paths, QList<QUrl> unreadable);
 
+    //! Keeps the finished share of `paths`, packed into `archivePath`, in the history.
+    void recordInHistory(const QStringList &paths, const QString &archivePath, const UploadedShare &share);
     void setLoading(bool loading);
     void setZipping(bool zipping);
     void setLink(std::optional<QString> link);

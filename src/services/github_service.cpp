@@ -127,6 +127,12 @@ GithubService::Clock GithubService::systemClock()
 
 QCoro::Task<QString> GithubService::uploadFileAnonymous(QString archivePath)
 {
+    const UploadedShare share = co_await uploadShare(std::move(archivePath));
+    co_return share.link;
+}
+
+QCoro::Task<UploadedShare> GithubService::uploadShare(QString archivePath)
+{
     const QString token = m_settings.required(QStringLiteral("GITHUB_TOKEN"));
     Logger::addSecret(token);
     const QString owner = m_settings.required(QStringLiteral("GITHUB_USERNAME"));
@@ -171,7 +177,11 @@ QCoro::Task<QString> GithubService::uploadFileAnonymous(QString archivePath)
         (error != QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied)) {
         throw NetworkError(QStringLiteral("The upload to GitHub failed: %1").arg(reply.errorString));
     }
-    const QString downloadUrl = downloadUrlFromReply(status.toInt(), reply.body, reply.retryAfter);
+    UploadedShare share = contentsShareFromReply(status.toInt(), reply.body, body.path, reply.retryAfter);
+    share.owner = owner;
+    share.repo = repo;
+    share.size = QFileInfo(archivePath).size();
+    const QString downloadUrl = share.downloadUrl;
 
     // The upload has succeeded: a missing short link must not lose it.
     std::optional<QString> shortUrl;
@@ -181,7 +191,8 @@ QCoro::Task<QString> GithubService::uploadFileAnonymous(QString archivePath)
         logger().error(QStringLiteral("Short link unavailable; sharing the download address."),
                        failure.message(), failure.stackTrace());
     }
-    co_return shortUrl.value_or(downloadUrl);
+    share.link = shortUrl.value_or(downloadUrl);
+    co_return share;
 }
 
 QCoro::Task<void> GithubService::deleteShare(UploadedShare share)
@@ -241,4 +252,18 @@ QString GithubService::downloadUrlFromReply(int status, const QByteArray &body, 
     if (!downloadUrl.isString() || downloadUrl.toString().isEmpty())
         throw ReplyError(readableFailure(status, QStringLiteral("the file has no download address")), status);
     return downloadUrl.toString();
+}
+
+UploadedShare GithubService::contentsShareFromReply(int status, const QByteArray &body,
+                                                    const QString &pathAskedFor, const QByteArray &retryAfter)
+{
+    UploadedShare share;
+    share.storage = UploadedShare::Storage::Contents;
+    share.downloadUrl = downloadUrlFromReply(status, body, retryAfter);
+    const QJsonObject content =
+        QJsonDocument::fromJson(body).object().value(QLatin1String("content")).toObject();
+    const QString path = content.value(QLatin1String("path")).toString();
+    share.path = path.isEmpty() ? pathAskedFor : path;
+    share.blobSha = content.value(QLatin1String("sha")).toString();
+    return share;
 }

@@ -33,6 +33,8 @@ public:
     //! no short link could be had. Fails before sending anything when a setting is missing or the
     //! archive cannot be read, and with a readable error when GitHub does not create the file.
     [[nodiscard]] QCoro::Task<QString> uploadFileAnonymous(QString archivePath);
+    //! The same upload, giving the link together with where and how GitHub stores the archive.
+    [[nodiscard]] QCoro::Task<UploadedShare> uploadShare(QString archivePath);
 
     //! Takes `share` back from GitHub in the repository it went to, with the token of these
     //! settings (ShareDeletion); a committed file's delete is committed with ShareDeletion::message
@@ -55,6 +57,12 @@ public:
     //! textual "download_url") is a ReplyError carrying the status and GitHub's "message".
     [[nodiscard]] static QString downloadUrlFromReply(int status, const QByteArray &body,
                                                       const QByteArray &retryAfter = {});
+    //! The committed file GitHub's reply to the upload names: its download address (read as
+    //! downloadUrlFromReply reads it, with the same failures), its path and its blob sha. The path
+    //! asked for stands in where the reply names none.
+    [[nodiscard]] static UploadedShare contentsShareFromReply(int status, const QByteArray &body,
+                                                              const QString &pathAskedFor,
+                                                              const QByteArray &retryAfter = {});
 
 private:
     ShortenerService &m_shortenerService;

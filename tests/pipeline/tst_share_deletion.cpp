@@ -33,7 +33,6 @@ class TestShareDeletion final : public QObject
 
 private:
     std::unique_ptr<ShareFixture> m_fixture;
-    std::unique_ptr<QTemporaryDir> m_folder;
 
     //! A request to the stand-in's API with the fixture's token.
     testing::HttpResult api(const QByteArray &method, const QByteArray &path, const QByteArray &body = {},
@@ -113,19 +112,10 @@ private slots:
     void init()
     {
         m_fixture = std::make_unique<ShareFixture>();
-        m_folder = std::make_unique<QTemporaryDir>();
-        const QString path = m_folder->filePath(QStringLiteral("history.json"));
-        locator().registerLazySingleton<ToastService>([] { return std::make_unique<ToastService>(); });
-        locator().registerLazySingleton<HistoryService>(
-            [path] { return std::make_unique<HistoryService>(path); });
         (void)m_fixture->github();
     }
 
-    void cleanup()
-    {
-        m_fixture.reset();
-        m_folder.reset();
-    }
+    void cleanup() { m_fixture.reset(); }
 
     void deletesACommittedFileWithTheUploadsKindOfMessage()
     {
