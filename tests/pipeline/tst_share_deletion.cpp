@@ -7,6 +7,7 @@
 #include "services/github_service.h"
 #include "services/history_service.h"
 #include "services/toast_service.h"
+#include "support/release_asset_share.h"
 #include "support/share_fixture.h"
 #include "support/test_http.h"
 
@@ -68,34 +69,9 @@ private:
     //! An asset of the release for shares, and the history's entry for it.
     HistoryEntry uploadedAsset()
     {
-        const qint64 release =
-            jsonOf(api("POST", "/repos/velmo-demo/shared-files/releases", "{\"tag_name\":\"velmo-shares\"}")
-                       .body)
-                .value("id")
-                .toInteger();
-        const QByteArray uploadPath =
-            "/repos/velmo-demo/shared-files/releases/" + QByteArray::number(release) + "/assets?name=big.zip";
-        const QJsonObject asset = jsonOf(
-            httpRequest("POST",
-                        QUrl::fromEncoded(m_fixture->server().uploadsOrigin().toEncoded() + uploadPath),
-                        "asset bytes",
-                        {{"User-Agent", "test"},
-                         {"Authorization", "token " + m_fixture->options().token.toUtf8()},
-                         {"Content-Type", "application/zip"}})
-                .body);
-        HistoryEntry entry;
-        entry.sharedAt = QDateTime::currentDateTimeUtc();
-        entry.firstFileName = QStringLiteral("big.iso");
-        entry.archiveName = QStringLiteral("big_iso_X.zip");
-        entry.share.storage = UploadedShare::Storage::ReleaseAsset;
-        entry.share.owner = QStringLiteral("velmo-demo");
-        entry.share.repo = QStringLiteral("shared-files");
-        entry.share.assetId = asset.value("id").toInteger();
-        entry.share.assetName = asset.value("name").toString();
-        entry.share.releaseId = release;
-        entry.share.downloadUrl = asset.value("browser_download_url").toString();
-        entry.share.link = entry.share.downloadUrl;
-        return entry;
+        return testing::releaseAssetShare(m_fixture->server(), m_fixture->options().token,
+                                          QStringLiteral("velmo-demo"), QStringLiteral("shared-files"),
+                                          QStringLiteral("big.iso"));
     }
 
     [[nodiscard]] HistoryService &history() { return locator().get<HistoryService>(); }
