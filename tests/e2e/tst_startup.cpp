@@ -122,7 +122,7 @@ private slots:
         QVERIFY(view.window);
         QCOMPARE(view.window->color(), QColor(0x7d, 0x5d, 0xec));
         QCOMPARE(dotenv().value("GITHUB_USERNAME"), QStringLiteral("someone"));
-        QCOMPARE(locator().registeredNames().size(), 7);
+        QCOMPARE(locator().registeredNames().size(), 8);
         QTRY_VERIFY(view.window->isExposed());
         QTest::qWait(100);
         QCOMPARE(timingLines(), 1);

@@ -29,7 +29,10 @@ class RecordingOverlay final : public QObject, public ToastOverlay
 
 public:
     void removeToast() override {}
-    void showToast(const QString &, const QString &text) override { texts << text; }
+    void showToast(const QString &, const QString &text, std::chrono::milliseconds) override
+    {
+        texts << text;
+    }
 
     QStringList texts;
 };
