@@ -8,7 +8,9 @@
 #include "platform/native_file_dialog.h"
 #include "platform/transfer_control.h"
 #include "services/github_service.h"
+#include "services/history_service.h"
 #include "services/locator.h"
+#include "services/logger.h"
 #include "services/zip_service.h"
 
 FileService::FileService()
@@ -91,6 +93,7 @@ QCoro::Task<void> FileService::shareFiles(QStringList paths, QList<QUrl> unreada
         }
 
         const UploadedShare share = co_await github.uploadFileAnonymous(archive, control.get());
+        recordInHistory(paths, archive, share);
         setPrivateRepository(share.privateRepository);
         emit shared(share);
         if (isNewest(run)) {
@@ -114,6 +117,24 @@ void FileService::endNewest()
     setProgress(-1);
     setLoading(false);
     setZipping(false);
+}
+
+void FileService::recordInHistory(const QStringList &paths, const QString &archivePath,
+                                  const UploadedShare &share)
+{
+    HistoryEntry entry;
+    entry.sharedAt = QDateTime::currentDateTimeUtc();
+    entry.firstFileName = QFileInfo(paths.constFirst()).fileName();
+    entry.fileCount = int(paths.size());
+    entry.archiveName = QFileInfo(archivePath).fileName();
+    entry.share = share;
+    // The link is had: a history that cannot keep it must not take it from the person.
+    try {
+        locator().get<HistoryService>().record(std::move(entry));
+    } catch (const VelmoError &failure) {
+        logger().error(QStringLiteral("The share could not be kept in the history."), failure.message(),
+                       failure.stackTrace());
+    }
 }
 
 void FileService::setLoading(bool loading)

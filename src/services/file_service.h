@@ -18,6 +18,7 @@ class FileDialog;
 class GithubService;
 class TransferControl;
 class ZipService;
+struct UploadedShare;
 
 //! Carries each share from the user's files to the link, and holds the share state the screen
 //! shows. Shares may overlap, but the screen shows one: the newest owns the state, and an older one
@@ -74,6 +75,8 @@ private:
     //! The newest run has ended (`finished` with a link, or not): the state shows it.
     void endNewest();
 
+    //! Keeps the finished share of `paths`, packed into `archivePath`, in the history.
+    void recordInHistory(const QStringList &paths, const QString &archivePath, const UploadedShare &share);
     void setLoading(bool loading);
     void setZipping(bool zipping);
     void setLink(std::optional<QString> link);

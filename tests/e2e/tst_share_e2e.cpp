@@ -35,6 +35,7 @@
 #include "support/home_screen.h"
 #include "support/process_state.h"
 #include "support/qml_warnings.h"
+#include "support/stand_in_settings.h"
 #include "support/test_http.h"
 #include "ui/app/startup.h"
 
@@ -77,17 +78,7 @@ private:
         m_server->addRepository(kOwner, kRepo, repository);
         QVERIFY(m_server->start());
 
-        const QString settingsFolder = QDir(qEnvironmentVariable("XDG_CONFIG_HOME")).filePath("Velmo");
-        QVERIFY(QDir().mkpath(settingsFolder));
-        QFile settings(QDir(settingsFolder).filePath(".env"));
-        QVERIFY(settings.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        settings.write(
-            (moreSettings + QStringLiteral("\nGITHUB_TOKEN=%1\nGITHUB_USERNAME=%2\nGITHUB_REPO_NAME=%3\n"
-                                           "GITHUB_API_BASE_URL=%4\nSHORTENER_BASE_URL=%5\n")
-                                .arg(kToken, kOwner, kRepo, m_server->githubApiBaseUrl().toString(),
-                                     m_server->shortenerBaseUrl().toString()))
-                .toUtf8());
-        settings.close();
+        QVERIFY(testing::writeStandInSettings(*m_server, kToken, kOwner, kRepo, moreSettings));
 
         platform::setOsOverride(os);
         m_view = startVelmo();

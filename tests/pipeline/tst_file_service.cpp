@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
 #include <QTest>
 #include <QUrlQuery>
 
+#include "services/history_service.h"
 #include "support/share_fixture.h"
 
 using testing::failureText;
@@ -57,6 +59,15 @@ State stateOf(const FileService &service)
     return {service.loading(), service.zipping(), service.fileName(), service.link()};
 }
 
+// GitHub's name for a file's bytes.
+QByteArray gitBlobSha(const QByteArray &bytes)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    hash.addData("blob " + QByteArray::number(bytes.size()) + '\0');
+    hash.addData(bytes);
+    return hash.result().toHex();
+}
+
 } // namespace
 
 //! The share flow: the phases a run goes through, in order, from a drop or the dialog; the runs
@@ -95,6 +106,25 @@ private slots:
         QCOMPARE(recorder.changes(), (QStringList{"loading=true", "zipping=true", "fileName=" + archive,
                                                   "zipping=false", "loading=false", "link=" + link}));
         QVERIFY(fixture.server().storedPaths().first().endsWith(u'/' + archive));
+
+        // Kept in the history as GitHub holds it, the blob sha being the one a delete must name.
+        const QList<HistoryEntry> &kept = locator().get<HistoryService>().entries();
+        QCOMPARE(kept.size(), 1);
+        QCOMPARE(kept[0].firstFileName, QStringLiteral("first.tar.gz"));
+        QCOMPARE(kept[0].fileCount, 2);
+        QCOMPARE(kept[0].archiveName, archive);
+        const UploadedShare &share = kept[0].share;
+        QCOMPARE(share.link, link);
+        QCOMPARE(share.storage, UploadedShare::Storage::Contents);
+        QCOMPARE(QStringList({share.owner, share.repo}),
+                 QStringList({fixture.options().owner, fixture.options().repo}));
+        const QString stored = fixture.server().storedPaths().first();
+        QCOMPARE(share.owner + u'/' + share.repo + u'/' + share.path, stored);
+        const QByteArray bytes =
+            fixture.server().storedFile(share.owner, share.repo, share.path).value_or(QByteArray());
+        QCOMPARE(share.size, bytes.size());
+        QCOMPARE(share.blobSha, QString::fromLatin1(gitBlobSha(bytes)));
+        QVERIFY(share.downloadUrl.endsWith(u'/' + archive));
 
         // The next run starts by clearing what the last one left.
         recorder.clear();
@@ -211,6 +241,7 @@ private slots:
         QCOMPARE(files.loading(), false);
         QCOMPARE(files.zipping(), false);
         QCOMPARE(files.link(), std::nullopt);
+        QVERIFY(locator().get<HistoryService>().entries().isEmpty());
         if (archiveExists) {
             QVERIFY(files.fileName().startsWith("doc_txt_"));
             QCOMPARE(recorder.changes(),
@@ -303,6 +334,8 @@ private slots:
         QCOMPARE(files.link(), std::optional<QString>(link));
         // The older run's share, when it made one, still reaches whoever keeps the history.
         QCOMPARE(shared.size(), olderFails ? 1 : 2);
+        // Every share made is kept in the history, whichever run owns the screen.
+        QCOMPARE(locator().get<HistoryService>().entries().size(), shared.size());
         for (const UploadedShare &share : shared) {
             if (share.storage == UploadedShare::Storage::Contents)
                 QVERIFY(share.path.contains(QStringLiteral("/small_txt_")) && share.link != link);

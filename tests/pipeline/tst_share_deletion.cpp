@@ -7,6 +7,7 @@
 #include "services/github_service.h"
 #include "services/history_service.h"
 #include "services/toast_service.h"
+#include "support/release_asset_share.h"
 #include "support/share_fixture.h"
 #include "support/test_http.h"
 
@@ -33,7 +34,6 @@ class TestShareDeletion final : public QObject
 
 private:
     std::unique_ptr<ShareFixture> m_fixture;
-    std::unique_ptr<QTemporaryDir> m_folder;
 
     //! A request to the stand-in's API with the fixture's token.
     testing::HttpResult api(const QByteArray &method, const QByteArray &path, const QByteArray &body = {},
@@ -69,34 +69,9 @@ private:
     //! An asset of the release for shares, and the history's entry for it.
     HistoryEntry uploadedAsset()
     {
-        const qint64 release =
-            jsonOf(api("POST", "/repos/velmo-demo/shared-files/releases", "{\"tag_name\":\"velmo-shares\"}")
-                       .body)
-                .value("id")
-                .toInteger();
-        const QByteArray uploadPath =
-            "/repos/velmo-demo/shared-files/releases/" + QByteArray::number(release) + "/assets?name=big.zip";
-        const QJsonObject asset = jsonOf(
-            httpRequest("POST",
-                        QUrl::fromEncoded(m_fixture->server().uploadsOrigin().toEncoded() + uploadPath),
-                        "asset bytes",
-                        {{"User-Agent", "test"},
-                         {"Authorization", "token " + m_fixture->options().token.toUtf8()},
-                         {"Content-Type", "application/zip"}})
-                .body);
-        HistoryEntry entry;
-        entry.sharedAt = QDateTime::currentDateTimeUtc();
-        entry.firstFileName = QStringLiteral("big.iso");
-        entry.archiveName = QStringLiteral("big_iso_X.zip");
-        entry.share.storage = UploadedShare::Storage::ReleaseAsset;
-        entry.share.owner = QStringLiteral("velmo-demo");
-        entry.share.repo = QStringLiteral("shared-files");
-        entry.share.assetId = asset.value("id").toInteger();
-        entry.share.assetName = asset.value("name").toString();
-        entry.share.releaseId = release;
-        entry.share.downloadUrl = asset.value("browser_download_url").toString();
-        entry.share.link = entry.share.downloadUrl;
-        return entry;
+        return testing::releaseAssetShare(m_fixture->server(), m_fixture->options().token,
+                                          QStringLiteral("velmo-demo"), QStringLiteral("shared-files"),
+                                          QStringLiteral("big.iso"));
     }
 
     [[nodiscard]] HistoryService &history() { return locator().get<HistoryService>(); }
@@ -113,19 +88,10 @@ private slots:
     void init()
     {
         m_fixture = std::make_unique<ShareFixture>();
-        m_folder = std::make_unique<QTemporaryDir>();
-        const QString path = m_folder->filePath(QStringLiteral("history.json"));
-        locator().registerLazySingleton<ToastService>([] { return std::make_unique<ToastService>(); });
-        locator().registerLazySingleton<HistoryService>(
-            [path] { return std::make_unique<HistoryService>(path); });
         (void)m_fixture->github();
     }
 
-    void cleanup()
-    {
-        m_fixture.reset();
-        m_folder.reset();
-    }
+    void cleanup() { m_fixture.reset(); }
 
     void deletesACommittedFileWithTheUploadsKindOfMessage()
     {

@@ -17,11 +17,13 @@
 #include "providers/file_notifier.h"
 #include "services/file_service.h"
 #include "services/github_service.h"
+#include "services/history_service.h"
 #include "services/locator.h"
 #include "services/logger.h"
 #include "services/random_service.h"
 #include "services/settings.h"
 #include "services/shortener_service.h"
+#include "services/toast_service.h"
 #include "services/zip_service.h"
 #include "stand_in_server.h"
 #include "support/fake_file_dialog.h"
@@ -97,6 +99,9 @@ public:
             [seed] { return std::make_unique<RandomService>(seed); });
         locator().registerLazySingleton<ZipService>([] { return std::make_unique<ZipService>(); });
         locator().registerLazySingleton<FileService>([] { return std::make_unique<FileService>(); });
+        locator().registerLazySingleton<ToastService>([] { return std::make_unique<ToastService>(); });
+        locator().registerLazySingleton<HistoryService>(
+            [path = historyPath()] { return std::make_unique<HistoryService>(path); });
     }
 
     ~ShareFixture() { resetProcessState(); }
@@ -105,6 +110,11 @@ public:
     ShareFixture &operator=(const ShareFixture &) = delete;
 
     [[nodiscard]] StandInServer &server() { return m_server; }
+    //! Where the history of this fixture's shares is kept.
+    [[nodiscard]] QString historyPath() const
+    {
+        return m_historyFolder.filePath(QStringLiteral("history.json"));
+    }
     [[nodiscard]] const Options &options() const { return m_options; }
 
     //! Replaces the settings the services get; takes effect for services not made yet.
@@ -211,6 +221,7 @@ public:
 
 private:
     Options m_options;
+    QTemporaryDir m_historyFolder;
     StandInServer m_server;
     QTemporaryDir m_files;
     QList<DeveloperLogEntry> m_entries;

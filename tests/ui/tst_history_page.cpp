@@ -18,13 +18,12 @@
 #include "services/history_service.h"
 #include "services/locator.h"
 #include "services/logger.h"
+#include "support/history_screen.h"
 #include "support/home_screen.h"
 #include "support/process_state.h"
 #include "support/qml_warnings.h"
 #include "ui/app/setup_locator.h"
 #include "ui/app/velmo_qml_types.h"
-
-using quick_support::findItem;
 
 namespace {
 
@@ -110,21 +109,9 @@ private:
     [[nodiscard]] QQuickItem *item(const QString &name) const { return m_screen->item(name); }
     [[nodiscard]] QQuickItem *list() const { return item(QStringLiteral("historyList")); }
 
-    //! The delegate showing row `row`, laid out.
-    [[nodiscard]] QQuickItem *row(int row) const
-    {
-        (void)m_window->grabWindow();
-        QQuickItem *delegate = nullptr;
-        QMetaObject::invokeMethod(list(), "itemAtIndex", Q_RETURN_ARG(QQuickItem *, delegate),
-                                  Q_ARG(int, row));
-        return delegate;
-    }
     [[nodiscard]] QString rowText(int at, const char *name) const
     {
-        QQuickItem *delegate = row(at);
-        QQuickItem *child = delegate ? findItem(delegate, QString::fromLatin1(name)) : nullptr;
-        return child ? child->property("text").toString()
-                     : QStringLiteral("<no %1>").arg(QLatin1String(name));
+        return testing::HistoryScreen(*m_screen).rowText(at, name);
     }
     void typeKeys(const char *keys)
     {
@@ -133,10 +120,7 @@ private:
     }
     void clickInRow(int at, const char *name)
     {
-        QQuickItem *child = findItem(row(at), QString::fromLatin1(name));
-        QVERIFY(child);
-        QTest::mouseClick(m_window, Qt::LeftButton, Qt::NoModifier,
-                          child->mapToScene(QPointF(child->width() / 2, child->height() / 2)).toPoint());
+        QVERIFY(testing::HistoryScreen(*m_screen).clickInRow(at, name));
     }
 
 private slots:

@@ -69,7 +69,13 @@ private:
     //! Opens the setup page the way the platform offers it and waits until it shows.
     void openSetup(Os os)
     {
-        m_screen->click(os == Os::Windows ? QStringLiteral("menuButton") : QStringLiteral("settingsButton"));
+        if (os == Os::Windows) {
+            m_screen->click(QStringLiteral("menuButton"));
+            QTRY_VERIFY(m_screen->shown("windowMenu"));
+            m_screen->click(QStringLiteral("settingsEntry"));
+        } else {
+            m_screen->click(QStringLiteral("settingsButton"));
+        }
         // Loaded in the background, whole: its fields filled from the settings.
         QTRY_COMPARE(m_screen->item("setupLoader")->property("status").toInt(), 1);
         QVERIFY(m_screen->shown("setupPage"));

@@ -260,6 +260,16 @@ private slots:
         QVERIFY(m_window->isVisible());
         QCOMPARE(m_window->windowStates(), Qt::WindowNoState);
         QCOMPARE(hex(backgroundOf("menuButton")), QStringLiteral("11ffffff"));
+        // The menu opens under the button, inside the window; a click beside it only closes it.
+        const QQuickItem *menu = item("windowMenu");
+        QVERIFY(menu && menu->isVisible());
+        const QRectF menuBox = menu->mapRectToScene(menu->boundingRect());
+        QVERIFY(QRectF(0, 0, m_window->width(), m_window->height()).contains(menuBox));
+        QVERIFY(menuBox.top() >=
+                item("menuButton")->mapRectToScene(item("menuButton")->boundingRect()).bottom());
+        QTest::mouseClick(m_window, Qt::LeftButton, {}, QPoint(200, 300));
+        QTRY_VERIFY(!item("windowMenu"));
+        QCOMPARE(item("below")->property("clicks").toInt(), 0);
 
         QTest::mouseClick(m_window, Qt::LeftButton, {}, centreOf(item("minimizeButton")));
         QTRY_VERIFY(m_window->windowStates() & Qt::WindowMinimized);

@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: MIT
-// Writes a PNG of every state of the home screen and of the setup page, drawn by the real
+// Writes a PNG of every state of the home screen, of the setup page and of the history, drawn by the real
 // application view, for a person to look at: velmo_screenshots <folder> <platform>, where the platform
 // ("linux", "windows", "macos") picks the look and starts every file name. Besides the states, a link
 // as long as a failed shortening leaves it (row and QR overlay), a failure whose reason takes two
 // lines, and on Windows the window's resize bands tinted where they lie.
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <optional>
+#include <utility>
 
 #include <QDir>
 #include <QGuiApplication>
@@ -15,6 +17,7 @@
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QtQml/qqml.h>
 
@@ -24,6 +27,8 @@
 #include "quick_support/fake_share_state.h"
 #include "quick_support/manual_animation_driver.h"
 #include "quick_support/quick_items.h"
+#include "services/history_file.h"
+#include "services/history_service.h"
 #include "services/locator.h"
 #include "services/toast_service.h"
 #include "ui/app/navigation.h"
@@ -60,6 +65,52 @@ void paintResizeBands(QImage &frame, QQuickItem *root)
         painter.fillRect(QRectF(area.topLeft() * scale, area.size() * scale),
                          corner ? QColor(255, 220, 0, 220) : QColor(255, 40, 40, 170));
     }
+}
+
+//! A few shares of the last days, newest first: files, a release asset, several files at once.
+QList<HistoryEntry> someShares()
+{
+    struct Kept
+    {
+        const char *name;
+        int files;
+        qint64 size;
+        int hoursAgo;
+        bool asset;
+    };
+    const Kept kept[] = {
+        {"Quarterly report 2024.pdf", 1, 2'400'000, 2, false},
+        {"holiday-video.mp4", 1, 180'000'000, 26, true},
+        {"IMG_0412.jpg", 12, 38'500'000, 50, false},
+        {"notes.txt", 1, 2'100, 75, false},
+        {"thesis draft (final).docx", 3, 910'000, 200, false},
+    };
+    const QDateTime now(QDate(2024, 3, 8), QTime(16, 20), Qt::UTC);
+    QList<HistoryEntry> shares;
+    int i = 0;
+    for (const Kept &k : kept) {
+        HistoryEntry entry;
+        entry.sharedAt = now.addSecs(-3600LL * k.hoursAgo);
+        entry.firstFileName = QString::fromUtf8(k.name);
+        entry.fileCount = k.files;
+        entry.archiveName = QStringLiteral("share_%1_AbCdEfGhIjKlMnO.zip").arg(i);
+        entry.share.link = QStringLiteral("https://is.gd/vLm0%1x").arg(i);
+        entry.share.downloadUrl = entry.share.link;
+        entry.share.owner = QStringLiteral("octo-kat");
+        entry.share.repo = QStringLiteral("shared-files");
+        entry.share.size = k.size;
+        if (k.asset) {
+            entry.share.storage = UploadedShare::Storage::ReleaseAsset;
+            entry.share.assetId = 900 + i;
+            entry.share.assetName = entry.archiveName;
+        } else {
+            entry.share.path = QStringLiteral("Qm7xKp2LwT9aZ4c/") + entry.archiveName;
+            entry.share.blobSha = QStringLiteral("0123456789abcdef0123456789abcdef01234567");
+        }
+        shares << entry;
+        ++i;
+    }
+    return shares;
 }
 
 } // namespace
@@ -218,6 +269,67 @@ int main(int argc, char **argv)
             folder.filePath(QStringLiteral("%1-%2.png").arg(prefix, QLatin1String(shot.name)));
         if (!findItem(window->contentItem(), QStringLiteral("saveButton")) ||
             !window->grabWindow().save(path)) {
+            std::fprintf(stderr, "could not write %s\n", qPrintable(path));
+            return 1;
+        }
+        std::printf("%s\n", qPrintable(path));
+    }
+
+    // The history with a few shares, then the QR code of one and the question before a delete;
+    // the history file is the tool's own, in a folder of its own.
+    QTemporaryDir historyHome;
+    qputenv("XDG_CONFIG_HOME", historyHome.path().toLocal8Bit());
+    HistoryFile(HistoryService::defaultPath()).save(someShares());
+    navigation->open(Navigation::Page::History);
+    (void)QTest::qWaitFor(
+        [&] {
+            clock.advanceBy(16);
+            window->update();
+            const QQuickItem *list = findItem(window->contentItem(), QStringLiteral("historyList"));
+            return list && list->property("count").toInt() > 0;
+        },
+        20000);
+    QQuickItem *history = findItem(window->contentItem(), QStringLiteral("historyPage"));
+    const HistoryEntry asset = someShares().at(1);
+    const QList<std::pair<const char *, std::function<void()>>> historyShots{
+        {"history",
+         [] {
+         }},
+        {"history-qr",
+         [&] {
+             history->setProperty("qrLink", someShares().constFirst().share.link);
+         }},
+        {"history-delete",
+         [&] {
+             history->setProperty("qrLink", QString());
+             QMetaObject::invokeMethod(
+                 history, "askToDelete", Q_ARG(QVariant, asset.key()), Q_ARG(QVariant, asset.firstFileName),
+                 Q_ARG(QVariant, QStringLiteral("octo-kat/shared-files")), Q_ARG(QVariant, true));
+         }},
+    };
+    for (const auto &[name, arrange] : historyShots) {
+        arrange();
+        clock.advanceBy(1000);
+        QCoreApplication::processEvents();
+        const QString path = folder.filePath(QStringLiteral("%1-%2.png").arg(prefix, QLatin1String(name)));
+        if (!history || !window->grabWindow().save(path)) {
+            std::fprintf(stderr, "could not write %s\n", qPrintable(path));
+            return 1;
+        }
+        std::printf("%s\n", qPrintable(path));
+    }
+
+    // The title bar's menu of pages, where the title bar is the program's own.
+    if (QQuickItem *menuButton = findItem(window->contentItem(), QStringLiteral("menuButton"));
+        menuButton && *os == platform::Os::Windows) {
+        QMetaObject::invokeMethod(history, "askToDelete", Q_ARG(QVariant, QString()),
+                                  Q_ARG(QVariant, QString()), Q_ARG(QVariant, QString()),
+                                  Q_ARG(QVariant, false));
+        menuButton->setProperty("menuOpen", true);
+        clock.advanceBy(1000);
+        QCoreApplication::processEvents();
+        const QString path = folder.filePath(QStringLiteral("%1-menu.png").arg(prefix));
+        if (!window->grabWindow().save(path)) {
             std::fprintf(stderr, "could not write %s\n", qPrintable(path));
             return 1;
         }

@@ -51,6 +51,13 @@ Window {
         asynchronous: true
         source: "qrc:/Velmo/SetupPage.qml"
     }
+    Loader {
+        objectName: "historyLoader"
+        anchors.fill: parent
+        active: Navigation.page === Navigation.History
+        asynchronous: true
+        source: "qrc:/Velmo/HistoryPage.qml"
+    }
 
     // Where the title bar has no menu button, the pages beyond the home screen are reached from here.
     CornerButtons {

@@ -5,8 +5,8 @@
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
 
-//! Which page the window shows, as `Navigation` in QML: the home screen, or the setup page with the
-//! reasons the settings cannot work yet. One per view, made by its engine.
+//! Which page the window shows, as `Navigation` in QML: the home screen, the setup page with the
+//! reasons the settings cannot work yet, or the history of shares. One per view, made by its engine.
 class Navigation final : public QObject
 {
     Q_OBJECT
@@ -20,7 +20,8 @@ public:
     enum class Page
     {
         Home,
-        Setup
+        Setup,
+        History
     };
     Q_ENUM(Page)
 

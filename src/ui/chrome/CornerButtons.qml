@@ -8,6 +8,12 @@ Row {
     spacing: 4
 
     CornerButton {
+        objectName: "historyButton"
+        // Material Icons "history"
+        glyph: "\ue889"
+        onClicked: Navigation.open(Navigation.History)
+    }
+    CornerButton {
         objectName: "settingsButton"
         glyph: "\ue8b8"
         onClicked: Navigation.open(Navigation.Setup)

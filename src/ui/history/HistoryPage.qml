@@ -22,8 +22,6 @@ Item {
     readonly property real qrBoxSide: windowsOrMacOS ? width / 2.4 : 0.8 * width
     readonly property real qrCodeSide: windowsOrMacOS ? width / 2.6 : 0.7 * width
 
-    signal backRequested
-
     function askToDelete(key, name, repository, isAsset) {
         confirming = {
             "name": name,
@@ -66,7 +64,7 @@ Item {
                 width: 32
                 height: 32
                 cursorShape: Qt.PointingHandCursor
-                onClicked: page.backRequested()
+                onClicked: Navigation.open(Navigation.Home)
 
                 Text {
                     anchors.centerIn: parent
