@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstdint>
 #include <memory>
 
 #include "platform/clipboard.h"
@@ -20,7 +21,6 @@
 #include "support/home_screen.h"
 #include "support/process_state.h"
 #include "support/qml_warnings.h"
-#include "support/release_asset_share.h"
 #include "support/stand_in_settings.h"
 #include "support/test_http.h"
 #include "ui/app/startup.h"
@@ -91,6 +91,33 @@ private:
         if (!QTest::qWaitFor(
                 [&] {
                     return m_server->storedPaths().size() == before + 1 &&
+                           m_screen->emblemShown() == QStringLiteral("doneIcon") &&
+                           !m_screen->text("linkText").isEmpty();
+                },
+                30000))
+            return QStringLiteral("<no link>");
+        return m_screen->text("linkText");
+    }
+
+    //! Drops an incompressible file of 2 MiB, larger than the settings let GitHub's contents take,
+    //! and gives the link the screen shows once it is shared as a release asset.
+    QString shareLarge(const QString &name)
+    {
+        const qsizetype before = m_server->storedAssets().size();
+        QByteArray bytes(2 << 20, Qt::Uninitialized);
+        std::uint32_t state = 7;
+        for (char &byte : bytes) {
+            state = state * 1664525u + 1013904223u;
+            byte = char(state >> 24);
+        }
+        QFile file(m_files->filePath(name));
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            qFatal("could not write a fixture file");
+        file.close();
+        m_screen->dropFiles({QUrl::fromLocalFile(file.fileName())}, QPoint(100, 400));
+        if (!QTest::qWaitFor(
+                [&] {
+                    return m_server->storedAssets().size() == before + 1 &&
                            m_screen->emblemShown() == QStringLiteral("doneIcon") &&
                            !m_screen->text("linkText").isEmpty();
                 },
@@ -171,15 +198,14 @@ private slots:
 
     void sharesComeBackNewestFirstAndEachKindIsTakenBack()
     {
+        // Up to 1 MiB as a committed file, anything larger as a release asset.
+        QVERIFY(testing::writeStandInSettings(*m_server, kToken, kOwner, kRepo,
+                                              QStringLiteral("GITHUB_CONTENTS_MAX_MB=1")));
         startProgram();
         const QString first = share({QStringLiteral("alpha.txt")});
-        // Until the release upload shares through the screen, the asset is put on the stand-in
-        // the way that upload puts it, and kept in the history as a finished share is.
-        const HistoryEntry asset =
-            testing::releaseAssetShare(*m_server, kToken, kOwner, kRepo, QStringLiteral("movie.mkv"));
-        history().record(asset);
+        const QString second = shareLarge(QStringLiteral("movie.mkv"));
         const QString third = share({QStringLiteral("beta.txt"), QStringLiteral("gamma.txt")});
-        QVERIFY(first.startsWith(m_server->origin().toString()) && third != first);
+        QVERIFY(first.startsWith(m_server->origin().toString()) && third != first && second != first);
 
         restartProgram();
         openHistory();
@@ -187,7 +213,11 @@ private slots:
                                               QStringLiteral("movie.mkv"), QStringLiteral("alpha.txt")}));
         const QList<HistoryEntry> kept = history().entries();
         QCOMPARE(kept[0].share.link, third);
+        QCOMPARE(kept[1].share.link, second);
         QCOMPARE(kept[2].share.link, first);
+        QCOMPARE(int(kept[0].share.storage), int(UploadedShare::Storage::Contents));
+        QCOMPARE(int(kept[1].share.storage), int(UploadedShare::Storage::ReleaseAsset));
+        const HistoryEntry &asset = kept[1];
 
         // Copy from a row: the link on the clipboard, with the copy toast.
         QVERIFY(page().clickInRow(2, "copyButton"));
