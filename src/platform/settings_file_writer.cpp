@@ -1,13 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "platform/settings_file_writer.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 #include "platform/errors.h"
+#include "platform/owner_only_save.h"
 
 namespace {
 
@@ -116,20 +115,6 @@ void SettingsFileWriter::save(const QString &path, const DotEnv::Entries &values
     }
     const QByteArray bytes = withValues(text, values).toUtf8();
 
-    const QString folder = QFileInfo(path).absolutePath();
-    if (!QDir().mkpath(folder))
-        throw FileSystemError(QStringLiteral("Cannot make the folder %1 for the settings file").arg(folder));
-    QSaveFile file(path);
-    const auto fail = [&](const QString &what) {
-        throw FileSystemError(QStringLiteral("Cannot write the settings file %1: %2").arg(path, what));
-    };
-    if (!file.open(QIODevice::WriteOnly))
-        fail(file.errorString());
     // The temporary file is made owner-only before the token is in it; the rename keeps that.
-    if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-        fail(QStringLiteral("its permissions cannot be set to the owner's only"));
-    if (file.write(bytes) != bytes.size())
-        fail(file.errorString());
-    if (!file.commit())
-        fail(file.errorString());
+    platform::saveOwnerOnly(path, bytes, QStringLiteral("settings file"));
 }
