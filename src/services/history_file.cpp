@@ -102,11 +102,12 @@ HistoryEntry decodeEntry(const Json &object)
     if (storage == u"contents") {
         share.storage = UploadedShare::Storage::Contents;
         share.path = textOf(object, "path");
-        share.blobSha = textOf(object, "sha");
+        // Both are only what a delete names; a share kept without them must not cost the others.
+        share.blobSha = textOf(object, "sha", true);
     } else if (storage == u"releaseAsset") {
         share.storage = UploadedShare::Storage::ReleaseAsset;
         share.assetId = numberOf(object, "assetId", 1);
-        share.assetName = textOf(object, "assetName");
+        share.assetName = textOf(object, "assetName", true);
         share.releaseId = numberOf(object, "releaseId", 0);
     } else {
         damaged(QStringLiteral("\"storage\" is neither contents nor releaseAsset"));

@@ -152,6 +152,24 @@ private slots:
         QVERIFY(errorsLogged().isEmpty());
     }
 
+    // What only a delete names may be missing from a share; the history keeps it and every other.
+    void keepsASharesEntryThatLacksWhatADeleteNames()
+    {
+        HistoryEntry asset = share(3);
+        asset.share.assetName.clear();
+        HistoryEntry file = share(2);
+        file.share.blobSha.clear();
+        {
+            auto first = history();
+            first->record(share(1));
+            first->record(file);
+            first->record(asset);
+        }
+        auto again = history();
+        QCOMPARE(keysOf(again->entries()), QStringList({asset.key(), file.key(), share(1).key()}));
+        QVERIFY(errorsLogged().isEmpty());
+    }
+
     void replacesTheFileWholeAndOwnerOnly()
     {
         // A file someone made readable by all is replaced by one only its owner may read.
