@@ -93,11 +93,12 @@ QString SettingsFileWriter::withValues(const QString &text, const DotEnv::Entrie
 
     // The reader is the judge: what it reads back must be what was asked for.
     const DotEnv::Entries readBack = DotEnv::parse(result);
-    for (const auto &[key, value] : values) {
+    for (const auto &asked : values) {
         const auto it = std::find_if(readBack.cbegin(), readBack.cend(),
-                                     [&](const auto &entry) { return entry.first == key; });
-        if (it == readBack.cend() || it->second != value)
-            throw ArgumentError(QStringLiteral("%1 holds characters the settings file cannot keep").arg(key));
+                                     [&](const auto &entry) { return entry.first == asked.first; });
+        if (it == readBack.cend() || it->second != asked.second)
+            throw ArgumentError(
+                QStringLiteral("%1 holds characters the settings file cannot keep").arg(asked.first));
     }
     return result;
 }

@@ -140,21 +140,30 @@ void GithubErrors::raise(const GithubReply &reply, const Context &context)
 
 QString GithubErrors::messageOf(const QByteArray &body)
 {
+    // A server's words reach a toast of one paragraph: a control character (a NUL among them)
+    // becomes a space.
+    const auto readable = [](QString text) {
+        for (QChar &c : text) {
+            if (c.category() == QChar::Other_Control)
+                c = u' ';
+        }
+        return text.simplified();
+    };
     const QJsonObject object = QJsonDocument::fromJson(body).object();
     const QJsonValue message = object.value(QLatin1String("message"));
-    QString text = message.isString() ? message.toString().simplified() : QString();
+    QString text = message.isString() ? readable(message.toString()) : QString();
     QStringList details;
     for (const QJsonValue &value : object.value(QLatin1String("errors")).toArray()) {
         const QJsonObject error = value.toObject();
-        const QString said = error.value(QLatin1String("message")).toString().simplified();
-        const QString code = error.value(QLatin1String("code")).toString().simplified();
-        const QString field = error.value(QLatin1String("field")).toString().simplified();
+        const QString said = readable(error.value(QLatin1String("message")).toString());
+        const QString code = readable(error.value(QLatin1String("code")).toString());
+        const QString field = readable(error.value(QLatin1String("field")).toString());
         if (!said.isEmpty())
             details << said;
         else if (!code.isEmpty())
             details << (field.isEmpty() ? code : field + u' ' + code);
         else if (value.isString())
-            details << value.toString().simplified();
+            details << readable(value.toString());
     }
     if (!details.isEmpty())
         text += (text.isEmpty() ? QString() : QStringLiteral(" ")) + u'(' +
