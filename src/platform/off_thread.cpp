@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include <QCoreApplication>
+#include <QThread>
 
 namespace platform {
 
@@ -17,6 +18,12 @@ QThreadPool &makeLongLivedPool(int maxThreads, int expiryTimeoutMs)
     if (QCoreApplication *app = QCoreApplication::instance())
         pool->moveToThread(app->thread());
     return *pool;
+}
+
+QThreadPool &workPool()
+{
+    static QThreadPool &pool = makeLongLivedPool(QThread::idealThreadCount());
+    return pool;
 }
 
 } // namespace platform

@@ -19,7 +19,12 @@ namespace platform {
 //! pool's default (idle threads are reused for a while); 0 ends each thread with its job.
 [[nodiscard]] QThreadPool &makeLongLivedPool(int maxThreads, int expiryTimeoutMs = -1);
 
-//! Runs `fn` on `pool` (the global pool when null) and resumes the awaiting coroutine on its own
+//! The pool for work started off the UI thread when no other is named. Never Qt's global pool: Qt's
+//! raster painting splits large fills over that one and waits for them on the UI thread, so a
+//! long job there would stop the window's frames until it ends.
+[[nodiscard]] QThreadPool &workPool();
+
+//! Runs `fn` on `pool` (workPool() when null) and resumes the awaiting coroutine on its own
 //! thread with the result. Any exception `fn` throws arrives unchanged at the co_await (QtConcurrent
 //! on its own would turn anything not derived from QException into QUnhandledException).
 //!
@@ -33,7 +38,7 @@ template <typename Fn>
 auto runOffThread(Fn fn, QThreadPool *pool = nullptr) -> QCoro::Task<std::invoke_result_t<Fn>>
 {
     using R = std::invoke_result_t<Fn>;
-    QThreadPool *target = pool ? pool : QThreadPool::globalInstance();
+    QThreadPool *target = pool ? pool : &workPool();
     if constexpr (std::is_void_v<R>) {
         auto job = [fn = std::move(fn)]() mutable -> std::exception_ptr {
             try {

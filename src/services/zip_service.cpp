@@ -32,7 +32,7 @@ QString fittingStem(QString stem, qsizetype reservedBytes)
     return stem;
 }
 
-// Apart from the global pool, which runs the builders themselves: there the helpers could queue
+// Apart from the work pool, which runs the builders themselves: there the helpers could queue
 // behind builders and start only once those are done. Threads that have lowered their priority
 // stay in a pool of their own, as they cannot raise it again.
 QThreadPool &compressionPool()
