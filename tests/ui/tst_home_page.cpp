@@ -19,6 +19,7 @@
 #include <QTest>
 #include <QThreadPool>
 #include <QTimer>
+#include <QtQuickTest/quicktest.h>
 
 #include <cmath>
 #include <memory>
@@ -160,6 +161,9 @@ private:
         QCoreApplication::processEvents();
         m_clock.advanceBy(ms);
         QCoreApplication::processEvents();
+        // Positioners lay their children out when the window next polishes: until then a row that
+        // just appeared stands where the column put it before, and a pointer sent there misses it.
+        QVERIFY(QQuickTest::qWaitForPolish(m_window));
     }
 
     //! Holds the pulse where it is, so the glow phase only changes when the test sets t.
