@@ -5,6 +5,16 @@
 # One QtTest executable per behaviour area, run headless by CTest: the test-run variable selects
 # the offscreen platform and the software Quick renderer, and every test gets configuration and
 # temporary folders of its own so nothing it writes outlives it or touches the user's.
+# A test's own code needs no more than -Og where the build optimises: the code under test keeps the
+# build's level, and a test executable then compiles a fifth to a third faster (most of its time goes
+# into the coroutines' and Qt Test's generated code). Qt's per-target compiler output for moc is
+# next to empty and needs no precompiled header, whose loading alone takes seconds.
+function(velmo_optimise_test_code target)
+    target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-Og>)
+    set_source_files_properties("${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp"
+        TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+endfunction()
+
 function(velmo_add_test)
     cmake_parse_arguments(ARG "" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
     if(NOT ARG_TIMEOUT)
@@ -12,6 +22,13 @@ function(velmo_add_test)
     endif()
     add_executable(${ARG_NAME} ${ARG_SOURCES})
     target_link_libraries(${ARG_NAME} PRIVATE velmo_test_support ${ARG_LIBS})
+    velmo_optimise_test_code(${ARG_NAME})
+    # The precompiled header fits only executables of its own folder: Qt Test names the folder in a
+    # definition.
+    get_target_property(support_dir velmo_test_support SOURCE_DIR)
+    if(support_dir STREQUAL CMAKE_CURRENT_SOURCE_DIR)
+        velmo_reuse_precompiled_headers(${ARG_NAME} velmo_test_support)
+    endif()
     target_compile_definitions(${ARG_NAME} PRIVATE
         VELMO_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
         VELMO_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data"
