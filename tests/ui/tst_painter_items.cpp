@@ -14,6 +14,7 @@
 
 #include "painters/ripple_painter.h"
 #include "support/qml_warnings.h"
+#include "ui/app/picture_item.h"
 #include "ui/app/velmo_qml_types.h"
 
 namespace {
@@ -40,10 +41,39 @@ Window {
             boxWidth: 40; boxHeight: 40; cornerRadius: 20; blurRadius: 10; color: Qt.rgba(1, 1, 1, 0.5)
         }
     }
+    CountingPicture { objectName: "counted"; x: 480; y: 0; width: 60; height: 40 }
     // The size it has on the Linux home screen.
     RipplePainter { objectName: "screenRipple"; x: 0; y: 200; width: 576; height: 410; animationValue: 0.4 }
 }
 )";
+
+//! A picture that counts its drawings, and shows a colour that can change.
+// Not final: QML's element wrapper derives from every creatable type.
+class CountingPicture : public PictureItem
+{
+    Q_OBJECT
+    Q_PROPERTY(QColor color READ color WRITE setColor)
+
+public:
+    using PictureItem::PictureItem;
+
+    [[nodiscard]] QColor color() const { return m_color; }
+    void setColor(const QColor &color)
+    {
+        m_color = color;
+        redraw();
+    }
+    void paint(QPainter *painter) override
+    {
+        ++drawings;
+        painter->fillRect(QRectF(QPointF(0, 0), size()), m_color);
+    }
+
+    int drawings = 0;
+
+private:
+    QColor m_color = Qt::red;
+};
 
 //! Where the screen-sized ripple lies in the window.
 const QRect rippleBox(0, 200, 576, 410);
@@ -104,6 +134,7 @@ private slots:
     void initTestCase()
     {
         registerVelmoQmlTypes();
+        qmlRegisterType<CountingPicture>("Velmo", 1, 0, "CountingPicture");
         QTest::failOnWarning(QRegularExpression(QStringLiteral(".+")));
         m_engine = std::make_unique<QQmlApplicationEngine>();
         m_engine->addImportPath(QStringLiteral("qrc:/"));
@@ -229,6 +260,46 @@ private slots:
         setSeen(true);
         QTRY_VERIFY(qBlue(m_window->grabWindow().pixel(centre)) > 200);
         QCOMPARE(qRed(m_window->grabWindow().pixel(centre)), 0);
+    }
+
+    // The scene graph only places, fades and scales a picture once drawn: the frames of an
+    // animation that moves it draw nothing, and a new size or a new look draws it once, when seen.
+    void aPictureIsDrawnOncePerSizeAndLook()
+    {
+        auto *picture = m_window->findChild<CountingPicture *>(QStringLiteral("counted"));
+        QVERIFY(picture);
+        QTRY_VERIFY(picture->drawings > 0);
+        const QPoint inside = picture->mapToScene(QPointF(10, 10)).toPoint();
+        QTRY_COMPARE(m_window->grabWindow().pixel(inside), 0xFFFF0000u);
+        const int drawn = picture->drawings;
+
+        QSignalSpy frames(m_window, &QQuickWindow::afterRendering);
+        for (int frame = 1; frame <= 5; ++frame) {
+            picture->setOpacity(1.0 - frame * 0.1);
+            picture->setScale(1.0 + frame * 0.05);
+            picture->setX(480 - frame);
+            QTRY_VERIFY(frames.count() >= frame);
+        }
+        QCOMPARE(picture->drawings, drawn);
+        picture->setOpacity(1.0);
+        picture->setScale(1.0);
+        picture->setX(480);
+
+        picture->setWidth(70);
+        QTRY_COMPARE(picture->drawings, drawn + 1);
+        picture->setColor(Qt::green);
+        QTRY_COMPARE(m_window->grabWindow().pixel(inside), 0xFF00FF00u);
+        QCOMPARE(picture->drawings, drawn + 2);
+
+        // Out of sight, a new look waits until it is seen.
+        picture->setVisible(false);
+        picture->setColor(Qt::blue);
+        frames.clear();
+        QTRY_VERIFY(frames.count() > 0);
+        QCOMPARE(picture->drawings, drawn + 2);
+        picture->setVisible(true);
+        QTRY_COMPARE(m_window->grabWindow().pixel(inside), 0xFF0000FFu);
+        QCOMPARE(picture->drawings, drawn + 3);
     }
 };
 

@@ -11,7 +11,7 @@ void CaptionGlyphPainter::setGlyph(Glyph glyph)
         return;
     m_glyph = glyph;
     emit glyphChanged();
-    update();
+    redraw();
 }
 
 void CaptionGlyphPainter::paint(QPainter *painter)

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "ui/chrome/icon_painter.h"
 
-IconPainter::IconPainter(QQuickItem *parent) : QQuickPaintedItem(parent) {}
+IconPainter::IconPainter(QQuickItem *parent) : PictureItem(parent) {}
 
 void IconPainter::setColor(const QColor &color)
 {
@@ -9,5 +9,5 @@ void IconPainter::setColor(const QColor &color)
         return;
     m_color = color;
     emit colorChanged();
-    update();
+    redraw();
 }

@@ -2,12 +2,13 @@
 #pragma once
 
 #include <QColor>
-#include <QQuickPaintedItem>
 #include <QtQml/qqmlregistration.h>
+
+#include "ui/app/picture_item.h"
 
 //! Base of the title bar's glyph items: a glyph drawn in one colour, repainted whenever the colour
 //! changes so the hover and pressed colours show.
-class IconPainter : public QQuickPaintedItem
+class IconPainter : public PictureItem
 {
     Q_OBJECT
     QML_ANONYMOUS

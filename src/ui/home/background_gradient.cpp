@@ -3,7 +3,7 @@
 
 #include "painters/background_painter.h"
 
-BackgroundGradient::BackgroundGradient(QQuickItem *parent) : QQuickPaintedItem(parent)
+BackgroundGradient::BackgroundGradient(QQuickItem *parent) : PictureItem(parent)
 {
     setOpaquePainting(true);
 }

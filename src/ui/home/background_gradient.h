@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include <QQuickPaintedItem>
 #include <QtQml/qqmlregistration.h>
+
+#include "ui/app/picture_item.h"
 
 //! The home screen's radial purple gradient, drawn to the item's size.
 // Not final: QML's element wrapper derives from every creatable type.
-class BackgroundGradient : public QQuickPaintedItem
+class BackgroundGradient : public PictureItem
 {
     Q_OBJECT
     QML_ELEMENT

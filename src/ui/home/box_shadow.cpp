@@ -3,7 +3,7 @@
 
 #include "painters/box_shadow_painter.h"
 
-BoxShadow::BoxShadow(QQuickItem *parent) : PaintedWhenVisible(parent) {}
+BoxShadow::BoxShadow(QQuickItem *parent) : PictureItem(parent) {}
 
 void BoxShadow::setBoxWidth(double width)
 {
@@ -50,7 +50,7 @@ double BoxShadow::extent() const
     return painters::box_shadow::extent(m_blurRadius);
 }
 
-void BoxShadow::paintVisible(QPainter *painter)
+void BoxShadow::paint(QPainter *painter)
 {
     painters::box_shadow::paint(*painter, size(), QSizeF(m_boxWidth, m_boxHeight), m_cornerRadius, m_color,
                                 m_blurRadius);
@@ -59,5 +59,5 @@ void BoxShadow::paintVisible(QPainter *painter)
 void BoxShadow::changed()
 {
     emit shapeChanged();
-    update();
+    redraw();
 }

@@ -4,12 +4,12 @@
 #include <QColor>
 #include <QtQml/qqmlregistration.h>
 
-#include "ui/home/painted_when_visible.h"
+#include "ui/app/picture_item.h"
 
 //! A soft glow around and under a rounded box. The item reaches `extent` beyond the box on every
 //! side: place it with the box's centre and give it the box's size plus twice the extent.
 // Not final: QML's element wrapper derives from every creatable type.
-class BoxShadow : public PaintedWhenVisible
+class BoxShadow : public PictureItem
 {
     Q_OBJECT
     QML_ELEMENT
@@ -37,8 +37,7 @@ public:
     //! How far the glow reaches beyond each side of the box.
     [[nodiscard]] double extent() const;
 
-protected:
-    void paintVisible(QPainter *painter) override;
+    void paint(QPainter *painter) override;
 
 signals:
     void shapeChanged();

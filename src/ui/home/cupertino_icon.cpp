@@ -26,7 +26,7 @@ std::optional<Glyph> glyphNamed(const QString &name)
 
 } // namespace
 
-CupertinoIcon::CupertinoIcon(QQuickItem *parent) : QQuickPaintedItem(parent) {}
+CupertinoIcon::CupertinoIcon(QQuickItem *parent) : PictureItem(parent) {}
 
 void CupertinoIcon::setName(const QString &name)
 {
@@ -34,7 +34,7 @@ void CupertinoIcon::setName(const QString &name)
         return;
     m_name = name;
     emit nameChanged();
-    update();
+    redraw();
 }
 
 void CupertinoIcon::setColor(const QColor &color)
@@ -43,7 +43,7 @@ void CupertinoIcon::setColor(const QColor &color)
         return;
     m_color = color;
     emit colorChanged();
-    update();
+    redraw();
 }
 
 void CupertinoIcon::paint(QPainter *painter)

@@ -2,13 +2,14 @@
 #pragma once
 
 #include <QColor>
-#include <QQuickPaintedItem>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
+#include "ui/app/picture_item.h"
+
 //! One of the thin-line glyphs of Apple platforms, by name: "copy", "qr_code", "check", "error".
 // Not final: QML's element wrapper derives from every creatable type.
-class CupertinoIcon : public QQuickPaintedItem
+class CupertinoIcon : public PictureItem
 {
     Q_OBJECT
     QML_ELEMENT

@@ -3,9 +3,9 @@
 
 #include "painters/done_icon_painter.h"
 
-DoneIconCustomPainter::DoneIconCustomPainter(QQuickItem *parent) : PaintedWhenVisible(parent) {}
+DoneIconCustomPainter::DoneIconCustomPainter(QQuickItem *parent) : PictureItem(parent) {}
 
-void DoneIconCustomPainter::paintVisible(QPainter *painter)
+void DoneIconCustomPainter::paint(QPainter *painter)
 {
     painters::done_icon::paint(*painter, size());
 }

@@ -3,11 +3,11 @@
 
 #include <QtQml/qqmlregistration.h>
 
-#include "ui/home/painted_when_visible.h"
+#include "ui/app/picture_item.h"
 
 //! The done icon in QML: a purple tick on a white disc, scaled to the item's size.
 // Not final: QML's element wrapper derives from every creatable type.
-class DoneIconCustomPainter : public PaintedWhenVisible
+class DoneIconCustomPainter : public PictureItem
 {
     Q_OBJECT
     QML_ELEMENT
@@ -16,6 +16,5 @@ class DoneIconCustomPainter : public PaintedWhenVisible
 public:
     explicit DoneIconCustomPainter(QQuickItem *parent = nullptr);
 
-protected:
-    void paintVisible(QPainter *painter) override;
+    void paint(QPainter *painter) override;
 };

@@ -3,9 +3,9 @@
 
 #include "painters/drop_icon_painter.h"
 
-DropIconCustomPainter::DropIconCustomPainter(QQuickItem *parent) : PaintedWhenVisible(parent) {}
+DropIconCustomPainter::DropIconCustomPainter(QQuickItem *parent) : PictureItem(parent) {}
 
-void DropIconCustomPainter::paintVisible(QPainter *painter)
+void DropIconCustomPainter::paint(QPainter *painter)
 {
     painters::drop_icon::paint(*painter, size());
 }

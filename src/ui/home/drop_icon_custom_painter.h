@@ -3,11 +3,11 @@
 
 #include <QtQml/qqmlregistration.h>
 
-#include "ui/home/painted_when_visible.h"
+#include "ui/app/picture_item.h"
 
 //! The drop icon in QML: a purple plus sign on a white disc, scaled to the item's size.
 // Not final: QML's element wrapper derives from every creatable type.
-class DropIconCustomPainter : public PaintedWhenVisible
+class DropIconCustomPainter : public PictureItem
 {
     Q_OBJECT
     QML_ELEMENT
@@ -16,6 +16,5 @@ class DropIconCustomPainter : public PaintedWhenVisible
 public:
     explicit DropIconCustomPainter(QQuickItem *parent = nullptr);
 
-protected:
-    void paintVisible(QPainter *painter) override;
+    void paint(QPainter *painter) override;
 };

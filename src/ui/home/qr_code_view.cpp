@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "ui/home/qr_code_view.h"
 
-QrCodeView::QrCodeView(QQuickItem *parent) : QQuickPaintedItem(parent)
+QrCodeView::QrCodeView(QQuickItem *parent) : PictureItem(parent)
 {
     m_symbol = painters::qr_symbol::encode(m_text);
 }
@@ -13,7 +13,7 @@ void QrCodeView::setText(const QString &text)
     m_text = text;
     m_symbol = painters::qr_symbol::encode(m_text);
     emit textChanged();
-    update();
+    redraw();
 }
 
 void QrCodeView::paint(QPainter *painter)

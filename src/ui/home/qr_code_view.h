@@ -3,16 +3,17 @@
 
 #include <optional>
 
-#include <QQuickPaintedItem>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
 #include "painters/qr_symbol_painter.h"
 
+#include "ui/app/picture_item.h"
+
 //! A text as a QR Code symbol (painters::qr_symbol), drawn to the item's size. A text too long for
 //! any version leaves the box empty.
 // Not final: QML's element wrapper derives from every creatable type.
-class QrCodeView : public QQuickPaintedItem
+class QrCodeView : public PictureItem
 {
     Q_OBJECT
     QML_ELEMENT

@@ -3,7 +3,7 @@
 
 #include "painters/tooltip_painter.h"
 
-TooltipCustomPainter::TooltipCustomPainter(QQuickItem *parent) : QQuickPaintedItem(parent) {}
+TooltipCustomPainter::TooltipCustomPainter(QQuickItem *parent) : PictureItem(parent) {}
 
 void TooltipCustomPainter::paint(QPainter *painter)
 {

@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include <QQuickPaintedItem>
 #include <QtQml/qqmlregistration.h>
+
+#include "ui/app/picture_item.h"
 
 //! The status speech bubble in QML, drawn to whatever size the screen gives it.
 // Not final: QML's element wrapper derives from every creatable type.
-class TooltipCustomPainter : public QQuickPaintedItem
+class TooltipCustomPainter : public PictureItem
 {
     Q_OBJECT
     QML_ELEMENT

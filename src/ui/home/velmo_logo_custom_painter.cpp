@@ -3,9 +3,9 @@
 
 #include "painters/velmo_logo_painter.h"
 
-VelmoLogoCustomPainter::VelmoLogoCustomPainter(QQuickItem *parent) : PaintedWhenVisible(parent) {}
+VelmoLogoCustomPainter::VelmoLogoCustomPainter(QQuickItem *parent) : PictureItem(parent) {}
 
-void VelmoLogoCustomPainter::paintVisible(QPainter *painter)
+void VelmoLogoCustomPainter::paint(QPainter *painter)
 {
     painters::velmo_logo::paint(*painter, size());
 }

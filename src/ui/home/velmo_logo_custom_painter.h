@@ -3,11 +3,11 @@
 
 #include <QtQml/qqmlregistration.h>
 
-#include "ui/home/painted_when_visible.h"
+#include "ui/app/picture_item.h"
 
 //! The logo in QML: a white disc with the purple mark, scaled to the item's size.
 // Not final: QML's element wrapper derives from every creatable type.
-class VelmoLogoCustomPainter : public PaintedWhenVisible
+class VelmoLogoCustomPainter : public PictureItem
 {
     Q_OBJECT
     QML_ELEMENT
@@ -16,6 +16,5 @@ class VelmoLogoCustomPainter : public PaintedWhenVisible
 public:
     explicit VelmoLogoCustomPainter(QQuickItem *parent = nullptr);
 
-protected:
-    void paintVisible(QPainter *painter) override;
+    void paint(QPainter *painter) override;
 };

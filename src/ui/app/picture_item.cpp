@@ -1,0 +1,108 @@
+// SPDX-License-Identifier: MIT
+#include "ui/app/picture_item.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QQuickWindow>
+#include <QSGImageNode>
+#include <QSGTexture>
+
+#include <memory>
+
+namespace {
+
+//! The image node and the texture it shows, which it does not own: a texture replaced after a
+//! redraw is deleted only once the node no longer points at it.
+class PictureNode final : public QSGNode
+{
+public:
+    explicit PictureNode(QQuickWindow *window) : m_image(window->createImageNode())
+    {
+        m_image->setOwnsTexture(false);
+        appendChildNode(m_image);
+    }
+
+    void show(std::unique_ptr<QSGTexture> texture)
+    {
+        m_image->setTexture(texture.get());
+        m_texture = std::move(texture);
+    }
+
+    [[nodiscard]] QSGImageNode *image() const { return m_image; }
+
+private:
+    // Deleted just before the image node (a child, deleted by QSGNode's destructor), which never
+    // draws again by then.
+    std::unique_ptr<QSGTexture> m_texture;
+    QSGImageNode *m_image;
+};
+
+} // namespace
+
+PictureItem::PictureItem(QQuickItem *parent) : QQuickItem(parent)
+{
+    setFlag(ItemHasContents);
+}
+
+void PictureItem::redraw()
+{
+    m_stale = true;
+    update();
+}
+
+QSGNode *PictureItem::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData * /*data*/)
+{
+    auto *node = static_cast<PictureNode *>(oldNode);
+    // Whole device pixels covering the item, as Qt's painted item sizes its image: the picture is
+    // shown at one image pixel per device pixel, never stretched to a fractional width.
+    const qreal ratio = window()->effectiveDevicePixelRatio();
+    const QSize logical = QRectF(QPointF(0, 0), size()).toAlignedRect().size();
+    const QSize pixels = (QSizeF(logical) * ratio).toSize();
+    if (pixels.isEmpty()) {
+        delete node;
+        m_stale = true;
+        return nullptr;
+    }
+    // Out of sight the scene graph draws nothing of it: a picture kept from before stays as it was,
+    // and a change waits until the item comes into sight.
+    if (!inSight())
+        return node;
+    if (!node || m_stale) {
+        QImage image(pixels, m_opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        if (!m_opaque)
+            image.fill(Qt::transparent);
+        {
+            QPainter painter(&image);
+            painter.setRenderHint(QPainter::Antialiasing, antialiasing());
+            painter.setRenderHint(QPainter::SmoothPixmapTransform, smooth());
+            paint(&painter);
+        }
+        if (!node)
+            node = new PictureNode(window());
+        node->show(std::unique_ptr<QSGTexture>(window()->createTextureFromImage(
+            image, m_opaque ? QQuickWindow::CreateTextureOptions() : QQuickWindow::TextureHasAlphaChannel)));
+        m_stale = false;
+    }
+    node->image()->setRect(QRectF(QPointF(0, 0), QSizeF(logical)));
+    node->image()->setFiltering(smooth() ? QSGTexture::Linear : QSGTexture::Nearest);
+    return node;
+}
+
+void PictureItem::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)
+{
+    QQuickItem::geometryChange(newGeometry, oldGeometry);
+    if (newGeometry.size() != oldGeometry.size())
+        redraw();
+}
+
+void PictureItem::itemChange(ItemChange change, const ItemChangeData &value)
+{
+    QQuickItem::itemChange(change, value);
+    const bool cameIntoSight = (change == ItemVisibleHasChanged && value.boolValue) ||
+                               (change == ItemOpacityHasChanged && value.realValue > 0);
+    if (change == ItemDevicePixelRatioHasChanged)
+        redraw();
+    else if (cameIntoSight && m_stale)
+        update();
+}

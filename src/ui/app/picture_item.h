@@ -1,0 +1,47 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QQuickItem>
+#include <QtQml/qqmlregistration.h>
+
+class QPainter;
+
+//! An item showing a picture drawn with QPainter: drawn once into an image of the item's size in
+//! device pixels, which the scene graph then keeps as a texture and only places, fades and transforms.
+//! It is drawn again only when its size, its screen's pixel ratio or what it shows changes (`redraw`),
+//! and only while it can be seen (visible, and not fully transparent): the screen keeps several pictures
+//! out of sight (the emblem's other icons, the QR card's glow), and one that comes into sight after a
+//! change is drawn then.
+//!
+//! Qt's painted item draws into a pixmap that it shares with its texture, so every drawing after the
+//! first copied the whole image before painting over it (for the window's background, 1.4 MB twice
+//! before the first frame); here the image is made, drawn and handed over, never copied.
+class PictureItem : public QQuickItem
+{
+    Q_OBJECT
+    QML_ANONYMOUS
+    Q_DISABLE_COPY_MOVE(PictureItem)
+
+public:
+    explicit PictureItem(QQuickItem *parent = nullptr);
+
+    //! Draws the picture over a transparent image (or an unfilled one, when `opaquePainting`) in the
+    //! item's logical coordinates.
+    virtual void paint(QPainter *painter) = 0;
+
+protected:
+    //! What the picture shows has changed: it is drawn again before the next frame that shows it.
+    void redraw();
+    //! The picture covers every pixel of the item: the image has no alpha channel to clear or blend.
+    void setOpaquePainting(bool opaque) { m_opaque = opaque; }
+
+    QSGNode *updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *data) override;
+    void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
+    void itemChange(ItemChange change, const ItemChangeData &value) override;
+
+private:
+    [[nodiscard]] bool inSight() const { return isVisible() && opacity() > 0; }
+
+    bool m_stale = true;
+    bool m_opaque = false;
+};
