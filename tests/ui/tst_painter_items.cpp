@@ -301,6 +301,48 @@ private slots:
         QTRY_COMPARE(m_window->grabWindow().pixel(inside), 0xFF0000FFu);
         QCOMPARE(picture->drawings, drawn + 3);
     }
+    // With the software renderer the background is drawn straight into the first frame and kept as
+    // an image afterwards: both show the same pixels.
+    void theBackgroundLooksTheSameBeforeAndAfterItsFirstFrame()
+    {
+        if (m_opengl)
+            QSKIP("OpenGL draws the background from its image from the first frame on");
+        QImage first;
+        QQmlApplicationEngine engine;
+        engine.loadData(R"(
+import QtQuick
+import Velmo
+Window {
+    width: 300
+    height: 200
+    BackgroundGradient { anchors.fill: parent }
+}
+)");
+        QVERIFY(!engine.rootObjects().isEmpty());
+        auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
+        QVERIFY(window);
+        QSignalSpy presented(window, &QQuickWindow::frameSwapped);
+        // The first frame as presented, grabbed before anything queued after it runs.
+        connect(
+            window, &QQuickWindow::frameSwapped, this,
+            [&] {
+                if (first.isNull())
+                    first = window->grabWindow();
+            },
+            Qt::DirectConnection);
+        window->show();
+        QTRY_VERIFY(!first.isNull());
+        // The image replaces the straight drawing on a frame after the first.
+        window->contentItem()->childItems().constFirst()->update();
+        presented.clear();
+        QTRY_VERIFY(presented.count() > 0);
+        const QImage later = window->grabWindow();
+        const Difference apart = difference(first, later);
+        QVERIFY2(apart.largest == 0,
+                 qPrintable(QStringLiteral("%1 pixels by %2").arg(apart.pixels).arg(apart.largest)));
+        // Not a blank window either way: the gradient runs from the brand purple in the top left.
+        QVERIFY(first.pixel(0, 0) != first.pixel(299, 199));
+    }
 };
 
 QTEST_MAIN(TestPainterItems)
