@@ -17,7 +17,7 @@ set(velmo_pch_core
     <QPainter> <QPainterPath> <QRegularExpression> <QString> <QStringList> <QTimer> <QUrl>
     <QUrlQuery> <QCoroTask> <QCoroNetworkReply> <nlohmann/json.hpp>)
 set(velmo_pch_quick
-    <QQmlApplicationEngine> <QQmlEngine> <QQuickItem> <QQuickPaintedItem> <QQuickWindow>
+    <QQmlApplicationEngine> <QQmlEngine> <QQuickItem> <QQuickWindow>
     <QSGNode> <QtQml/qqmlprivate.h> <QtQml/qqmlregistration.h>)
 set(velmo_pch_test <QSignalSpy> <QTemporaryDir> <QTest>)
 

@@ -19,19 +19,19 @@ void BackgroundGradient::paint(QPainter *painter)
 
 QSGNode *BackgroundGradient::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *data)
 {
+    // Which way the picture is shown now is the node's own kind: no flag of ours to keep in step.
+    auto *straight = dynamic_cast<PainterRenderNode *>(oldNode);
     const bool software = window()->rendererInterface()->graphicsApi() == QSGRendererInterface::Software;
-    if (m_drawsStraight && m_framePresented) {
-        delete oldNode;
-        oldNode = nullptr;
-        m_drawsStraight = false;
-    }
-    if (!software || m_framePresented || (oldNode && !m_drawsStraight) || size().isEmpty())
+    if (!software || m_framePresented || size().isEmpty() || (oldNode && !straight)) {
+        if (straight) {
+            delete straight;
+            oldNode = nullptr;
+        }
         return PictureItem::updatePaintNode(oldNode, data);
+    }
 
-    auto *node = static_cast<PainterRenderNode *>(oldNode);
-    if (!node) {
-        node = new PainterRenderNode(window());
-        m_drawsStraight = true;
+    if (!straight) {
+        straight = new PainterRenderNode(window());
         // Queued: the frame may be presented on the renderer's thread.
         connect(
             window(), &QQuickWindow::frameSwapped, this,
@@ -41,7 +41,7 @@ QSGNode *BackgroundGradient::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeDa
             },
             Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
     }
-    node->setPicture(size(), QRectF(QPointF(0, 0), size()),
-                     [](QPainter &painter, QSizeF size) { painters::background::paint(painter, size); });
-    return node;
+    straight->setPicture(size(), QRectF(QPointF(0, 0), size()),
+                         [](QPainter &painter, QSizeF size) { painters::background::paint(painter, size); });
+    return straight;
 }

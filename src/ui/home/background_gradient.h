@@ -27,8 +27,6 @@ protected:
     QSGNode *updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *data) override;
 
 private:
-    //! Whether the node shown is the one drawing straight into the window.
-    bool m_drawsStraight = false;
     //! Whether a frame has been presented: from then on the picture is an image.
     bool m_framePresented = false;
 };
