@@ -3,7 +3,6 @@
 
 #include <QImage>
 #include <QPainter>
-#include <QPainterPath>
 
 #include <algorithm>
 #include <array>
@@ -82,6 +81,102 @@ void transpose(const std::vector<float> &from, std::vector<float> &to, int width
     }
 }
 
+// How much of each cell of a grid a rounded box covers, from 0 to 255: the exact width of the box
+// across each of `slices` lines through every row of cells, averaged. The corners are quarter
+// ellipses whose radii are the corner radius, held to half the box's width and height, as a rounded
+// rectangle path rounds them. Worked out here rather than filled by a painter, whose fill of this
+// many lines is shared out among threads it first has to start.
+std::vector<float> roundedBoxCoverage(int width, int height, const QRectF &box, double cornerRadius)
+{
+    constexpr int slices = 16;
+    std::vector<float> coverage(std::size_t(width) * std::size_t(height), 0.0f);
+    const double rx = std::clamp(cornerRadius, 0.0, box.width() / 2);
+    const double ry = std::clamp(cornerRadius, 0.0, box.height() / 2);
+    const float perSlice = 255.0f / slices;
+    for (int y = 0; y < height; ++y) {
+        float *row = coverage.data() + std::size_t(y) * std::size_t(width);
+        for (int slice = 0; slice < slices; ++slice) {
+            const double at = y + (slice + 0.5) / slices;
+            if (at <= box.top() || at >= box.bottom())
+                continue;
+            // How far into a corner's band the line runs, as a share of the corner's height.
+            const double intoCorner =
+                ry > 0 ? std::max(box.top() + ry - at, at - (box.bottom() - ry)) / ry : 0.0;
+            const double inset =
+                intoCorner > 0 ? rx * (1.0 - std::sqrt(std::max(0.0, 1.0 - intoCorner * intoCorner))) : 0.0;
+            const double from = std::max(0.0, box.left() + inset);
+            const double to = std::min(double(width), box.right() - inset);
+            if (from >= to)
+                continue;
+            const int first = int(from);
+            const int last = std::min(width - 1, int(std::ceil(to)) - 1);
+            for (int x = first; x <= last; ++x) {
+                const double covered = std::min(to, x + 1.0) - std::max(from, double(x));
+                row[x] += float(covered) * perSlice;
+            }
+        }
+    }
+    return coverage;
+}
+
+// The shadow's alpha, from 0 to 255 at full colour, worked out on a grid `scale` times coarser than
+// the pixels: a wide blur leaves nothing finer than a few pixels (sigma is at least 4 of its cells),
+// at a sixteenth of the cost for the pulsing glow.
+struct Grid
+{
+    int width = 0;
+    int height = 0;
+    int scale = 1;
+    std::vector<float> values;
+};
+
+Grid blurredGrid(int width, int height, QSizeF size, QSizeF boxSize, double cornerRadius, double blurRadius)
+{
+    Grid grid;
+    const double sigma = sigmaForBlurRadius(blurRadius);
+    grid.scale = std::clamp(int(sigma / 4.0), 1, 4);
+    const int scale = grid.scale;
+    grid.width = (width + scale - 1) / scale;
+    grid.height = (height + scale - 1) / scale;
+
+    const QRectF box(
+        QPointF((size.width() - boxSize.width()) / 2 / scale, (size.height() - boxSize.height()) / 2 / scale),
+        boxSize / scale);
+    grid.values = roundedBoxCoverage(grid.width, grid.height, box, cornerRadius / scale);
+    if (sigma > 0) {
+        std::vector<float> transposed;
+        std::vector<float> scratch;
+        std::vector<float> sums;
+        for (const int boxWidth : boxWidthsForSigma(sigma / scale)) {
+            const int radius = (boxWidth - 1) / 2;
+            if (radius <= 0)
+                continue;
+            transpose(grid.values, transposed, grid.width, grid.height);
+            boxBlurColumns(transposed, grid.height, grid.width, radius, scratch, sums);
+            transpose(transposed, grid.values, grid.height, grid.width);
+            boxBlurColumns(grid.values, grid.width, grid.height, radius, scratch, sums);
+        }
+    }
+    return grid;
+}
+
+// One premultiplied colour per alpha, looked up, instead of a colour built per pixel: the glow is
+// drawn again on every frame of the pulse's transitions.
+std::array<QRgb, 256> premultipliedShades(const QColor &color)
+{
+    std::array<QRgb, 256> shades{};
+    for (int alpha = 0; alpha < 256; ++alpha)
+        shades[std::size_t(alpha)] = qPremultiply(qRgba(color.red(), color.green(), color.blue(), alpha));
+    return shades;
+}
+
+// Rounds half away from zero, as lround does, for the non-negative values here.
+QRgb shadeOf(const std::array<QRgb, 256> &shades, float value, float opacity)
+{
+    const float scaled = std::max(0.0f, value * opacity);
+    return shades[std::size_t(std::min(int(scaled + 0.5f), 255))];
+}
+
 } // namespace
 
 double sigmaForBlurRadius(double blurRadius)
@@ -101,51 +196,40 @@ void paint(QPainter &painter, QSizeF size, QSizeF boxSize, double cornerRadius, 
     const int height = int(std::ceil(size.height()));
     if (width <= 0 || height <= 0 || boxSize.isEmpty() || color.alpha() == 0)
         return;
-
-    // A wide blur leaves nothing finer than a few pixels: it is worked out on a grid `scale` times
-    // coarser (sigma at least 4 of its cells) and spread back over the pixels, at a sixteenth of
-    // the cost for the pulsing glow.
-    const double sigma = sigmaForBlurRadius(blurRadius);
-    const int scale = std::clamp(int(sigma / 4.0), 1, 4);
-    const int gridWidth = (width + scale - 1) / scale;
-    const int gridHeight = (height + scale - 1) / scale;
-
-    QImage shape(gridWidth, gridHeight, QImage::Format_Alpha8);
-    shape.fill(0);
-    {
-        QPainter shapePainter(&shape);
-        shapePainter.setRenderHint(QPainter::Antialiasing);
-        shapePainter.scale(1.0 / scale, 1.0 / scale);
-        const QRectF box(
-            QPointF((size.width() - boxSize.width()) / 2, (size.height() - boxSize.height()) / 2), boxSize);
-        QPainterPath path;
-        path.addRoundedRect(box, cornerRadius, cornerRadius);
-        shapePainter.fillPath(path, Qt::black);
+    // The grid itself, stretched over the pixels by the painter's own linear filter: no image of
+    // the full size is made (which the first frame of the home screen would wait for).
+    const Grid grid = blurredGrid(width, height, size, boxSize, cornerRadius, blurRadius);
+    const std::array<QRgb, 256> shades = premultipliedShades(color);
+    const float opacity = float(color.alphaF());
+    QImage cells(grid.width, grid.height, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < grid.height; ++y) {
+        const float *in = grid.values.data() + std::size_t(y) * std::size_t(grid.width);
+        auto *row = reinterpret_cast<QRgb *>(cells.scanLine(y));
+        for (int x = 0; x < grid.width; ++x)
+            row[x] = shadeOf(shades, in[x], opacity);
     }
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.setClipRect(QRectF(0, 0, width, height), Qt::IntersectClip);
+    painter.drawImage(QRectF(0, 0, grid.width * grid.scale, grid.height * grid.scale), cells);
+    painter.restore();
+}
 
-    std::vector<float> values(std::size_t(gridWidth) * std::size_t(gridHeight));
-    for (int y = 0; y < gridHeight; ++y) {
-        const uchar *row = shape.constScanLine(y);
-        for (int x = 0; x < gridWidth; ++x)
-            values[std::size_t(y) * gridWidth + x] = float(row[x]);
-    }
-    if (sigma > 0) {
-        std::vector<float> transposed;
-        std::vector<float> scratch;
-        std::vector<float> sums;
-        for (const int boxWidth : boxWidthsForSigma(sigma / scale)) {
-            const int radius = (boxWidth - 1) / 2;
-            if (radius <= 0)
-                continue;
-            transpose(values, transposed, gridWidth, gridHeight);
-            boxBlurColumns(transposed, gridHeight, gridWidth, radius, scratch, sums);
-            transpose(transposed, values, gridHeight, gridWidth);
-            boxBlurColumns(values, gridWidth, gridHeight, radius, scratch, sums);
-        }
-    }
+QImage image(QSizeF size, QSizeF boxSize, double cornerRadius, const QColor &color, double blurRadius)
+{
+    const int width = int(std::ceil(size.width()));
+    const int height = int(std::ceil(size.height()));
+    if (width <= 0 || height <= 0 || boxSize.isEmpty() || color.alpha() == 0)
+        return {};
+    const Grid grid = blurredGrid(width, height, size, boxSize, cornerRadius, blurRadius);
+    const int scale = grid.scale;
+    const int gridWidth = grid.width;
+    const int gridHeight = grid.height;
+    const std::vector<float> &values = grid.values;
 
-    // Pixel x takes the grid at (x + 0.5) / scale - 0.5, between two cells, linearly; across the
-    // rows first, then between two of those rows.
+    // Pixel (x, y) takes the grid at ((x, y) + 0.5) / scale - 0.5, between four cells, linearly:
+    // between two rows of the grid first, then between two cells of that row. The row in between is
+    // one row of the grid, so no picture-sized buffer is made beside the image itself.
     struct Sample
     {
         int from;
@@ -163,37 +247,26 @@ void paint(QPainter &painter, QSizeF size, QSizeF boxSize, double cornerRadius, 
     };
     const std::vector<Sample> columns = samplesFor(width, gridWidth);
     const std::vector<Sample> rows = samplesFor(height, gridHeight);
-    std::vector<float> widened(std::size_t(width) * std::size_t(gridHeight));
-    for (int y = 0; y < gridHeight; ++y) {
-        const float *in = values.data() + std::size_t(y) * std::size_t(gridWidth);
-        float *out = widened.data() + std::size_t(y) * std::size_t(width);
-        for (int x = 0; x < width; ++x) {
-            const Sample &c = columns[std::size_t(x)];
-            out[x] = in[c.from] + (in[c.to] - in[c.from]) * c.weight;
-        }
-    }
 
-    // The glow repaints on every frame of the pulse's transitions: one premultiplied colour per
-    // alpha, looked up, instead of a colour built per pixel.
-    std::array<QRgb, 256> premultiplied{};
-    for (int alpha = 0; alpha < 256; ++alpha)
-        premultiplied[std::size_t(alpha)] =
-            qPremultiply(qRgba(color.red(), color.green(), color.blue(), alpha));
+    const std::array<QRgb, 256> shades = premultipliedShades(color);
     QImage glow(width, height, QImage::Format_ARGB32_Premultiplied);
     const float opacity = float(color.alphaF());
+    std::vector<float> between(static_cast<std::size_t>(gridWidth));
     for (int y = 0; y < height; ++y) {
         const Sample &r = rows[std::size_t(y)];
-        const float *upper = widened.data() + std::size_t(r.from) * std::size_t(width);
-        const float *lower = widened.data() + std::size_t(r.to) * std::size_t(width);
+        const float *upper = values.data() + std::size_t(r.from) * std::size_t(gridWidth);
+        const float *lower = values.data() + std::size_t(r.to) * std::size_t(gridWidth);
+        for (int x = 0; x < gridWidth; ++x)
+            between[std::size_t(x)] = upper[x] + (lower[x] - upper[x]) * r.weight;
         auto *row = reinterpret_cast<QRgb *>(glow.scanLine(y));
         for (int x = 0; x < width; ++x) {
-            const float value = upper[x] + (lower[x] - upper[x]) * r.weight;
-            // Rounds half away from zero, as lround does, for the non-negative values here.
-            const float scaled = std::max(0.0f, value * opacity);
-            row[x] = premultiplied[std::size_t(std::min(int(scaled + 0.5f), 255))];
+            const Sample &c = columns[std::size_t(x)];
+            const float value = between[std::size_t(c.from)] +
+                                (between[std::size_t(c.to)] - between[std::size_t(c.from)]) * c.weight;
+            row[x] = shadeOf(shades, value, opacity);
         }
     }
-    painter.drawImage(QRectF(QPointF(0, 0), QSizeF(width, height)), glow);
+    return glow;
 }
 
 } // namespace painters::box_shadow

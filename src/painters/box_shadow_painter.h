@@ -4,6 +4,7 @@
 #include <QColor>
 #include <QSizeF>
 
+class QImage;
 class QPainter;
 
 //! A soft shadow (here always a glow of white): the shape of a rounded box filled with a colour and
@@ -21,5 +22,11 @@ namespace painters::box_shadow {
 //! carries the shadow's opacity in its alpha.
 void paint(QPainter &painter, QSizeF size, QSizeF boxSize, double cornerRadius, const QColor &color,
            double blurRadius);
+
+//! The same shadow as an image of its own, one pixel per unit of `size` (rounded up); a null image
+//! when there is nothing to draw. It matches paint() to within a level of alpha: paint() leaves the
+//! spreading of the blur's coarse grid over the pixels to the painter, and makes no image this large.
+[[nodiscard]] QImage image(QSizeF size, QSizeF boxSize, double cornerRadius, const QColor &color,
+                           double blurRadius);
 
 } // namespace painters::box_shadow

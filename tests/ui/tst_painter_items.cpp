@@ -68,8 +68,14 @@ public:
         ++drawings;
         painter->fillRect(QRectF(QPointF(0, 0), size()), m_color);
     }
+    QImage picture(QSize pixels, qreal ratio) override
+    {
+        ++images;
+        return PictureItem::picture(pixels, ratio);
+    }
 
     int drawings = 0;
+    int images = 0;
 
 private:
     QColor m_color = Qt::red;
@@ -301,13 +307,16 @@ private slots:
         QTRY_COMPARE(m_window->grabWindow().pixel(inside), 0xFF0000FFu);
         QCOMPARE(picture->drawings, drawn + 3);
     }
-    // With the software renderer the background is drawn straight into the first frame and kept as
-    // an image afterwards: both show the same pixels.
-    void theBackgroundLooksTheSameBeforeAndAfterItsFirstFrame()
+    // With the software renderer the pictures are drawn straight into the first frame, and their
+    // images are made on a frame after it: the window looks the same either way. The background is
+    // the same to the level; the logo's edges and the glow, which the first frame spreads from the
+    // blur's coarse grid with the painter's filter, may be a level or two apart.
+    void picturesLookTheSameBeforeAndAfterTheFirstFrame()
     {
         if (m_opengl)
-            QSKIP("OpenGL draws the background from its image from the first frame on");
+            QSKIP("OpenGL shows every picture from its image from the first frame on");
         QImage first;
+        int imagesAtFirst = -1;
         QQmlApplicationEngine engine;
         engine.loadData(R"(
 import QtQuick
@@ -316,32 +325,53 @@ Window {
     width: 300
     height: 200
     BackgroundGradient { anchors.fill: parent }
+    BoxShadow {
+        x: 150; y: 20; width: 60 + 2 * extent; height: 60 + 2 * extent
+        boxWidth: 60; boxHeight: 60; cornerRadius: 30; blurRadius: 40; color: Qt.rgba(1, 1, 1, 0.5)
+    }
+    VelmoLogoCustomPainter { x: 20; y: 100; width: 80; height: 80 }
+    CountingPicture { objectName: "counted"; x: 120; y: 150; width: 20; height: 20 }
 }
 )");
         QVERIFY(!engine.rootObjects().isEmpty());
         auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
-        QVERIFY(window);
+        auto *counted = window->findChild<CountingPicture *>(QStringLiteral("counted"));
+        QVERIFY(window && counted);
         QSignalSpy presented(window, &QQuickWindow::frameSwapped);
         // The first frame as presented, grabbed before anything queued after it runs.
         connect(
             window, &QQuickWindow::frameSwapped, this,
             [&] {
-                if (first.isNull())
+                if (first.isNull()) {
+                    imagesAtFirst = counted->images;
                     first = window->grabWindow();
+                }
             },
             Qt::DirectConnection);
         window->show();
         QTRY_VERIFY(!first.isNull());
-        // The image replaces the straight drawing on a frame after the first.
-        window->contentItem()->childItems().constFirst()->update();
+        QCOMPARE(imagesAtFirst, 0);
+        // The images replace the straight drawing on a frame after the first.
+        QTRY_COMPARE(counted->images, 1);
         presented.clear();
+        window->update();
         QTRY_VERIFY(presented.count() > 0);
         const QImage later = window->grabWindow();
-        const Difference apart = difference(first, later);
-        QVERIFY2(apart.largest == 0,
-                 qPrintable(QStringLiteral("%1 pixels by %2").arg(apart.pixels).arg(apart.largest)));
-        // Not a blank window either way: the gradient runs from the brand purple in the top left.
+        QCOMPARE(counted->images, 1);
+
+        const Difference background = difference(first.copy(0, 0, 140, 90), later.copy(0, 0, 140, 90));
+        QVERIFY2(
+            background.largest == 0,
+            qPrintable(QStringLiteral("%1 pixels by %2").arg(background.pixels).arg(background.largest)));
+        const Difference whole = difference(first, later);
+        qInfo("%d pixels differ, by at most %d", whole.pixels, whole.largest);
+        QVERIFY2(whole.largest <= 2, qPrintable(QString::number(whole.largest)));
+        // Not a blank window either way: the gradient runs from the brand purple in the top left,
+        // and the glow and the logo are there.
         QVERIFY(first.pixel(0, 0) != first.pixel(299, 199));
+        QVERIFY(qRed(first.pixel(150 + 72 + 30, 20 + 72 + 30)) > qRed(first.pixel(140, 20 + 72 + 30)) + 20);
+        QCOMPARE(first.pixel(60, 110), 0xFFFFFFFFu);
+        QCOMPARE(first.pixel(130, 160), 0xFFFF0000u);
     }
 };
 

@@ -92,6 +92,50 @@ private slots:
         QVERIFY(qAlpha(image.pixel(0, c)) <= 1);
         QCOMPARE(qRed(image.pixel(c, c)), qAlpha(image.pixel(c, c)));
     }
+
+    void glowImageIsItsPainting_data()
+    {
+        QTest::addColumn<QSizeF>("box");
+        QTest::addColumn<double>("cornerRadius");
+        QTest::addColumn<double>("blurRadius");
+        QTest::addColumn<double>("opacity");
+        // The glow disc's two strengths on the Linux home screen, the QR card's glow at both ends of
+        // its change, and a box of fractional size.
+        QTest::newRow("disc, strong") << QSizeF(288, 288) << 144.0 << 40.0 << 0.5;
+        QTest::newRow("disc, weak") << QSizeF(288, 288) << 144.0 << 10.0 << 0.2;
+        QTest::newRow("card, strong") << QSizeF(300, 300) << 28.0 << 40.0 << 0.1;
+        QTest::newRow("card, weak") << QSizeF(300, 300) << 28.0 << 10.0 << 1.0;
+        QTest::newRow("fractional box") << QSizeF(201.5, 150.3) << 28.0 << 25.0 << 1.0;
+    }
+
+    // The image a glow keeps and the painting the first frame shows are the same glow: painting
+    // leaves spreading the blur's coarse grid to the painter's filter, apart by a level or two.
+    void glowImageIsItsPainting()
+    {
+        QFETCH(QSizeF, box);
+        QFETCH(double, cornerRadius);
+        QFETCH(double, blurRadius);
+        QFETCH(double, opacity);
+        const double extent = painters::box_shadow::extent(blurRadius);
+        const QSizeF canvas(box.width() + 2 * extent, box.height() + 2 * extent);
+        const QColor color = QColor::fromRgbF(1, 1, 1, float(opacity));
+        const QImage image = painters::box_shadow::image(canvas, box, cornerRadius, color, blurRadius);
+        QCOMPARE(image.size(), QSize(int(std::ceil(canvas.width())), int(std::ceil(canvas.height()))));
+        const QImage painted = drawn(image.size(), [&](QPainter &p) {
+            painters::box_shadow::paint(p, canvas, box, cornerRadius, color, blurRadius);
+        });
+        int largest = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x)
+                largest =
+                    std::max(largest, std::abs(qAlpha(image.pixel(x, y)) - qAlpha(painted.pixel(x, y))));
+        }
+        QVERIFY2(largest <= 2, qPrintable(QString::number(largest)));
+        // The same glow, not two empty pictures: strongest in the middle.
+        const QPoint middle(image.width() / 2, image.height() / 2);
+        QVERIFY(qAlpha(image.pixel(middle)) > 10);
+        QVERIFY(qAlpha(image.pixel(middle)) > qAlpha(image.pixel(middle.x(), 2)));
+    }
 };
 
 QTEST_MAIN(TestHomePainters)

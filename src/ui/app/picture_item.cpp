@@ -3,11 +3,16 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QPointer>
 #include <QQuickWindow>
 #include <QSGImageNode>
+#include <QSGRendererInterface>
 #include <QSGTexture>
+#include <QThread>
 
 #include <memory>
+
+#include "ui/app/painter_render_node.h"
 
 namespace {
 
@@ -37,6 +42,9 @@ private:
     QSGImageNode *m_image;
 };
 
+//! Set on a window once it has presented a frame: from then on its pictures are images.
+constexpr char framePresented[] = "_velmo_framePresented";
+
 } // namespace
 
 PictureItem::PictureItem(QQuickItem *parent) : QQuickItem(parent)
@@ -50,34 +58,82 @@ void PictureItem::redraw()
     update();
 }
 
+QImage PictureItem::picture(QSize pixels, qreal ratio)
+{
+    QImage image(pixels, m_opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    if (!m_opaque)
+        image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing, antialiasing());
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, smooth());
+    paint(&painter);
+    return image;
+}
+
+bool PictureItem::drawsStraight(QSGNode *oldNode) const
+{
+    // A picture that has its image keeps it. The drawing runs in the renderer's pass, so only where
+    // that pass runs on this item's thread (Qt's software render loop does).
+    return (!oldNode || dynamic_cast<PainterRenderNode *>(oldNode)) &&
+           window()->rendererInterface()->graphicsApi() == QSGRendererInterface::Software &&
+           QThread::currentThread() == thread() && !window()->property(framePresented).toBool();
+}
+
+QSGNode *PictureItem::drawStraight(QSGNode *oldNode)
+{
+    auto *node = static_cast<PainterRenderNode *>(oldNode);
+    if (!node) {
+        node = new PainterRenderNode(window());
+        // Queued: the frame may be presented on the renderer's thread.
+        connect(
+            window(), &QQuickWindow::frameSwapped, this,
+            [this] {
+                if (QQuickWindow *shown = window())
+                    shown->setProperty(framePresented, true);
+                redraw();
+            },
+            Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
+    }
+    node->setOpaque(m_opaque);
+    node->setPicture(size(), QRectF(QPointF(0, 0), size()),
+                     [item = QPointer<PictureItem>(this)](QPainter &painter, QSizeF /*size*/) {
+                         if (!item)
+                             return;
+                         painter.setRenderHint(QPainter::Antialiasing, item->antialiasing());
+                         painter.setRenderHint(QPainter::SmoothPixmapTransform, item->smooth());
+                         item->paint(&painter);
+                     });
+    // The image is still to be drawn when the first frame is out.
+    m_stale = true;
+    return node;
+}
+
 QSGNode *PictureItem::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData * /*data*/)
 {
-    auto *node = static_cast<PictureNode *>(oldNode);
     // Whole device pixels covering the item, as Qt's painted item sizes its image: the picture is
     // shown at one image pixel per device pixel, never stretched to a fractional width.
     const qreal ratio = window()->effectiveDevicePixelRatio();
     const QSize logical = QRectF(QPointF(0, 0), size()).toAlignedRect().size();
     const QSize pixels = (QSizeF(logical) * ratio).toSize();
     if (pixels.isEmpty()) {
-        delete node;
+        delete oldNode;
         m_stale = true;
         return nullptr;
     }
+    if (drawsStraight(oldNode))
+        return drawStraight(oldNode);
+    if (dynamic_cast<PainterRenderNode *>(oldNode)) {
+        delete oldNode;
+        oldNode = nullptr;
+    }
+    auto *node = static_cast<PictureNode *>(oldNode);
     // Out of sight the scene graph draws nothing of it: a picture kept from before stays as it was,
     // and a change waits until the item comes into sight.
     if (!inSight())
         return node;
     if (!node || m_stale) {
-        QImage image(pixels, m_opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
-        image.setDevicePixelRatio(ratio);
-        if (!m_opaque)
-            image.fill(Qt::transparent);
-        {
-            QPainter painter(&image);
-            painter.setRenderHint(QPainter::Antialiasing, antialiasing());
-            painter.setRenderHint(QPainter::SmoothPixmapTransform, smooth());
-            paint(&painter);
-        }
+        const QImage image = picture(pixels, ratio);
         if (!node)
             node = new PictureNode(window());
         node->show(std::unique_ptr<QSGTexture>(window()->createTextureFromImage(

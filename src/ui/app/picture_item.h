@@ -4,6 +4,7 @@
 #include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
 
+class QImage;
 class QPainter;
 
 //! An item showing a picture drawn with QPainter: drawn once into an image of the item's size in
@@ -16,6 +17,11 @@ class QPainter;
 //! Qt's painted item draws into a pixmap that it shares with its texture, so every drawing after the
 //! first copied the whole image before painting over it (for the window's background, 1.4 MB twice
 //! before the first frame); here the image is made, drawn and handed over, never copied.
+//!
+//! With Qt Quick's software renderer, until the window has presented its first frame, the picture
+//! is drawn straight into the frame instead, and its image is made on a frame after that. Every
+//! image is memory the process touches for the first time, and on a virtual machine each fresh page
+//! costs some 15 us: the home screen's pictures were a tenth of its start-up.
 class PictureItem : public QQuickItem
 {
     Q_OBJECT
@@ -29,6 +35,12 @@ public:
     //! item's logical coordinates.
     virtual void paint(QPainter *painter) = 0;
 
+    //! The picture as the scene graph shows it: an image of `pixels` device pixels, `ratio` of them to
+    //! a logical pixel. By default paint() draws it over a transparent image (or an unfilled one, when
+    //! `opaquePainting`); a picture that works out its pixels itself hands them over here instead,
+    //! sparing a blank image as large and the copy onto it.
+    [[nodiscard]] virtual QImage picture(QSize pixels, qreal ratio);
+
 protected:
     //! What the picture shows has changed: it is drawn again before the next frame that shows it.
     void redraw();
@@ -41,6 +53,9 @@ protected:
 
 private:
     [[nodiscard]] bool inSight() const { return isVisible() && opacity() > 0; }
+    //! Whether this frame draws the picture straight into the window: see the class.
+    [[nodiscard]] bool drawsStraight(QSGNode *oldNode) const;
+    QSGNode *drawStraight(QSGNode *oldNode);
 
     bool m_stale = true;
     bool m_opaque = false;

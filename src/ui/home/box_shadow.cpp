@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "ui/home/box_shadow.h"
 
+#include <QImage>
+
 #include "painters/box_shadow_painter.h"
 
 BoxShadow::BoxShadow(QQuickItem *parent) : PictureItem(parent) {}
@@ -54,6 +56,19 @@ void BoxShadow::paint(QPainter *painter)
 {
     painters::box_shadow::paint(*painter, size(), QSizeF(m_boxWidth, m_boxHeight), m_cornerRadius, m_color,
                                 m_blurRadius);
+}
+
+QImage BoxShadow::picture(QSize pixels, qreal ratio)
+{
+    // At one device pixel to a logical one the shadow's own image is the picture as it stands (the
+    // window's glow is 0.7 MB, made once rather than twice and copied).
+    if (ratio == 1.0) {
+        QImage glow = painters::box_shadow::image(size(), QSizeF(m_boxWidth, m_boxHeight), m_cornerRadius,
+                                                  m_color, m_blurRadius);
+        if (glow.size() == pixels)
+            return glow;
+    }
+    return PictureItem::picture(pixels, ratio);
 }
 
 void BoxShadow::changed()

@@ -38,6 +38,7 @@ public:
     [[nodiscard]] double extent() const;
 
     void paint(QPainter *painter) override;
+    [[nodiscard]] QImage picture(QSize pixels, qreal ratio) override;
 
 signals:
     void shapeChanged();

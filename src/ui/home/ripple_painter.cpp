@@ -9,8 +9,8 @@
 #include <cmath>
 
 #include "painters/ripple_painter.h"
+#include "ui/app/painter_render_node.h"
 #include "ui/home/concentric_discs_node.h"
-#include "ui/home/painter_render_node.h"
 
 RipplePainter::RipplePainter(QQuickItem *parent) : QQuickItem(parent)
 {

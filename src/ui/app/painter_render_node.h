@@ -22,11 +22,16 @@ public:
     //! Draws `picture` into a box of `size` from the next frame on; `bounds` (in the box) holds
     //! every pixel it may touch, and only that part of the frame is drawn again.
     void setPicture(QSizeF size, QRectF bounds, Picture picture);
+    //! The picture covers every pixel of its bounds: the renderer draws nothing beneath it there.
+    void setOpaque(bool opaque) { m_opaque = opaque; }
 
     void render(const RenderState *state) override;
     void releaseResources() override {}
     [[nodiscard]] StateFlags changedStates() const override { return {}; }
-    [[nodiscard]] RenderingFlags flags() const override { return BoundedRectRendering; }
+    [[nodiscard]] RenderingFlags flags() const override
+    {
+        return m_opaque ? RenderingFlags(BoundedRectRendering | OpaqueRendering) : BoundedRectRendering;
+    }
     [[nodiscard]] QRectF rect() const override { return m_bounds; }
 
 private:
@@ -34,4 +39,5 @@ private:
     QSizeF m_size;
     QRectF m_bounds;
     Picture m_picture;
+    bool m_opaque = false;
 };

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "ui/home/painter_render_node.h"
+#include "ui/app/painter_render_node.h"
 
 #include <QPainter>
 #include <QQuickWindow>
