@@ -8,72 +8,13 @@ import Velmo
 Item {
     id: bands
 
-    readonly property real thickness: 6
-
     Loader {
         anchors.fill: parent
         active: Platform.isWindows
         visible: bands.Window.visibility !== Window.Maximized
 
-        sourceComponent: Item {
-            ResizeBand {
-                objectName: "resizeTop"
-                edges: Qt.TopEdge
-                x: bands.thickness
-                width: parent.width - 2 * bands.thickness
-                height: bands.thickness
-            }
-            ResizeBand {
-                objectName: "resizeBottom"
-                edges: Qt.BottomEdge
-                x: bands.thickness
-                y: parent.height - bands.thickness
-                width: parent.width - 2 * bands.thickness
-                height: bands.thickness
-            }
-            ResizeBand {
-                objectName: "resizeLeft"
-                edges: Qt.LeftEdge
-                y: bands.thickness
-                width: bands.thickness
-                height: parent.height - 2 * bands.thickness
-            }
-            ResizeBand {
-                objectName: "resizeRight"
-                edges: Qt.RightEdge
-                x: parent.width - bands.thickness
-                y: bands.thickness
-                width: bands.thickness
-                height: parent.height - 2 * bands.thickness
-            }
-            ResizeBand {
-                objectName: "resizeTopLeft"
-                edges: Qt.TopEdge | Qt.LeftEdge
-                width: bands.thickness
-                height: bands.thickness
-            }
-            ResizeBand {
-                objectName: "resizeTopRight"
-                edges: Qt.TopEdge | Qt.RightEdge
-                x: parent.width - bands.thickness
-                width: bands.thickness
-                height: bands.thickness
-            }
-            ResizeBand {
-                objectName: "resizeBottomLeft"
-                edges: Qt.BottomEdge | Qt.LeftEdge
-                y: parent.height - bands.thickness
-                width: bands.thickness
-                height: bands.thickness
-            }
-            ResizeBand {
-                objectName: "resizeBottomRight"
-                edges: Qt.BottomEdge | Qt.RightEdge
-                x: parent.width - bands.thickness
-                y: parent.height - bands.thickness
-                width: bands.thickness
-                height: bands.thickness
-            }
-        }
+        // By address, not by type: where the system's frame resizes the window, the bands' files
+        // are never loaded.
+        source: "qrc:/Velmo/ResizeBandSet.qml"
     }
 }

@@ -17,18 +17,8 @@ Item {
         active: Platform.isWindows
         width: topBar.width
         height: implicitHeight
-        sourceComponent: TitleBarBox {
-            MoveArea {
-                objectName: "moveArea"
-                width: parent.width - buttons.width
-                height: parent.height
-            }
-            WindowButtons {
-                id: buttons
-                objectName: "windowButtons"
-                anchors.right: parent.right
-                height: parent.height
-            }
-        }
+        // By address, not by type: where the system draws the title bar, the strip's files are
+        // never loaded.
+        source: "qrc:/Velmo/TitleStrip.qml"
     }
 }
