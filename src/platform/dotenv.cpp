@@ -33,6 +33,10 @@ QString withoutTrailingComment(const QString &line)
 
 QString keyOf(const QString &beforeEquals)
 {
+    // Each pattern below is compiled on its first use: a file that never needs one (no `export`,
+    // no quotes, no `$`) spares start-up its compilation.
+    if (!beforeEquals.contains(QLatin1String("export")))
+        return beforeEquals.trimmed();
     static const QRegularExpression exportKeyword(QStringLiteral(R"(^\s*export\s?)"));
     QString key = beforeEquals;
     key.remove(exportKeyword);
@@ -56,16 +60,20 @@ struct RawValue
 // closing quote is dropped. An unquoted value loses everything from its first `#`.
 RawValue unquote(const QString &value)
 {
-    static const QRegularExpression surroundingQuotes(QStringLiteral(R"(^(["'])(.*?[^\\])\1)"));
-    const QRegularExpressionMatch match = surroundingQuotes.match(value);
-    if (match.hasMatch())
-        return {match.captured(2), match.captured(1) == u"'" ? Quoting::Single : Quoting::Double};
+    if (!value.isEmpty() && isQuote(value.front())) {
+        static const QRegularExpression surroundingQuotes(QStringLiteral(R"(^(["'])(.*?[^\\])\1)"));
+        const QRegularExpressionMatch match = surroundingQuotes.match(value);
+        if (match.hasMatch())
+            return {match.captured(2), match.captured(1) == u"'" ? Quoting::Single : Quoting::Double};
+    }
     const qsizetype hash = value.indexOf(u'#');
     return {(hash < 0 ? value : value.left(hash)).trimmed(), Quoting::None};
 }
 
 QString interpolate(const QString &value, const DotEnv::Entries &earlier)
 {
+    if (!value.contains(u'$'))
+        return value;
     static const QRegularExpression reference(
         QStringLiteral(R"((\\)?\$(?:\{([A-Za-z_][A-Za-z0-9_]*)\}|([A-Za-z_][A-Za-z0-9_]*)))"));
     QString result;

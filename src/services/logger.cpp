@@ -387,8 +387,12 @@ QString Logger::redacted(const QString &text)
     QString result = text;
     for (const QString &secret : std::as_const(globals().secrets))
         result.replace(secret, replacement);
-    result.replace(tokenParameter, QStringLiteral("\\1") + replacement);
-    result.replace(encodedTokenParameter, QStringLiteral("\\1") + replacement);
+    // Both patterns name the parameter: a text without it spares their matching (and start-up
+    // their compilation).
+    if (result.contains(QLatin1String("token"), Qt::CaseInsensitive)) {
+        result.replace(tokenParameter, QStringLiteral("\\1") + replacement);
+        result.replace(encodedTokenParameter, QStringLiteral("\\1") + replacement);
+    }
     return result;
 }
 
