@@ -84,8 +84,8 @@ void transpose(const std::vector<float> &from, std::vector<float> &to, int width
 // How much of each cell of a grid a rounded box covers, from 0 to 255: the exact width of the box
 // across each of `slices` lines through every row of cells, averaged. The corners are quarter
 // ellipses whose radii are the corner radius, held to half the box's width and height, as a rounded
-// rectangle path rounds them. Worked out here rather than filled by a painter, whose fill of this
-// many lines is shared out among threads it first has to start.
+// rectangle path rounds them. Worked out here rather than filled by a painter: exact, with no image
+// and no painter of its own for every drawing.
 std::vector<float> roundedBoxCoverage(int width, int height, const QRectF &box, double cornerRadius)
 {
     constexpr int slices = 16;
@@ -177,6 +177,13 @@ QRgb shadeOf(const std::array<QRgb, 256> &shades, float value, float opacity)
     return shades[std::size_t(std::min(int(scaled + 0.5f), 255))];
 }
 
+// The shadow's canvas in whole pixels, or an empty size when there is nothing to draw.
+QSize canvasPixels(QSizeF size, QSizeF boxSize, const QColor &color)
+{
+    const QSize pixels(int(std::ceil(size.width())), int(std::ceil(size.height())));
+    return pixels.isEmpty() || boxSize.isEmpty() || color.alpha() == 0 ? QSize() : pixels;
+}
+
 } // namespace
 
 double sigmaForBlurRadius(double blurRadius)
@@ -192,10 +199,11 @@ double extent(double blurRadius)
 void paint(QPainter &painter, QSizeF size, QSizeF boxSize, double cornerRadius, const QColor &color,
            double blurRadius)
 {
-    const int width = int(std::ceil(size.width()));
-    const int height = int(std::ceil(size.height()));
-    if (width <= 0 || height <= 0 || boxSize.isEmpty() || color.alpha() == 0)
+    const QSize pixels = canvasPixels(size, boxSize, color);
+    if (pixels.isEmpty())
         return;
+    const int width = pixels.width();
+    const int height = pixels.height();
     // The grid itself, stretched over the pixels by the painter's own linear filter: no image of
     // the full size is made (which the first frame of the home screen would wait for).
     const Grid grid = blurredGrid(width, height, size, boxSize, cornerRadius, blurRadius);
@@ -217,15 +225,12 @@ void paint(QPainter &painter, QSizeF size, QSizeF boxSize, double cornerRadius, 
 
 QImage image(QSizeF size, QSizeF boxSize, double cornerRadius, const QColor &color, double blurRadius)
 {
-    const int width = int(std::ceil(size.width()));
-    const int height = int(std::ceil(size.height()));
-    if (width <= 0 || height <= 0 || boxSize.isEmpty() || color.alpha() == 0)
+    const QSize pixels = canvasPixels(size, boxSize, color);
+    if (pixels.isEmpty())
         return {};
+    const int width = pixels.width();
+    const int height = pixels.height();
     const Grid grid = blurredGrid(width, height, size, boxSize, cornerRadius, blurRadius);
-    const int scale = grid.scale;
-    const int gridWidth = grid.width;
-    const int gridHeight = grid.height;
-    const std::vector<float> &values = grid.values;
 
     // Pixel (x, y) takes the grid at ((x, y) + 0.5) / scale - 0.5, between four cells, linearly:
     // between two rows of the grid first, then between two cells of that row. The row in between is
@@ -236,7 +241,7 @@ QImage image(QSizeF size, QSizeF boxSize, double cornerRadius, const QColor &col
         int to;
         float weight;
     };
-    const auto samplesFor = [scale](int pixels, int cells) {
+    const auto samplesFor = [scale = grid.scale](int pixels, int cells) {
         std::vector<Sample> samples(static_cast<std::size_t>(pixels));
         for (int i = 0; i < pixels; ++i) {
             const double at = std::clamp((i + 0.5) / scale - 0.5, 0.0, double(cells - 1));
@@ -245,18 +250,18 @@ QImage image(QSizeF size, QSizeF boxSize, double cornerRadius, const QColor &col
         }
         return samples;
     };
-    const std::vector<Sample> columns = samplesFor(width, gridWidth);
-    const std::vector<Sample> rows = samplesFor(height, gridHeight);
+    const std::vector<Sample> columns = samplesFor(width, grid.width);
+    const std::vector<Sample> rows = samplesFor(height, grid.height);
 
     const std::array<QRgb, 256> shades = premultipliedShades(color);
     QImage glow(width, height, QImage::Format_ARGB32_Premultiplied);
     const float opacity = float(color.alphaF());
-    std::vector<float> between(static_cast<std::size_t>(gridWidth));
+    std::vector<float> between(static_cast<std::size_t>(grid.width));
     for (int y = 0; y < height; ++y) {
         const Sample &r = rows[std::size_t(y)];
-        const float *upper = values.data() + std::size_t(r.from) * std::size_t(gridWidth);
-        const float *lower = values.data() + std::size_t(r.to) * std::size_t(gridWidth);
-        for (int x = 0; x < gridWidth; ++x)
+        const float *upper = grid.values.data() + std::size_t(r.from) * std::size_t(grid.width);
+        const float *lower = grid.values.data() + std::size_t(r.to) * std::size_t(grid.width);
+        for (int x = 0; x < grid.width; ++x)
             between[std::size_t(x)] = upper[x] + (lower[x] - upper[x]) * r.weight;
         auto *row = reinterpret_cast<QRgb *>(glow.scanLine(y));
         for (int x = 0; x < width; ++x) {

@@ -71,18 +71,16 @@ QImage PictureItem::picture(QSize pixels, qreal ratio)
     return image;
 }
 
-bool PictureItem::drawsStraight(QSGNode *oldNode) const
+bool PictureItem::drawsStraight() const
 {
-    // A picture that has its image keeps it. The drawing runs in the renderer's pass, so only where
-    // that pass runs on this item's thread (Qt's software render loop does).
-    return (!oldNode || dynamic_cast<PainterRenderNode *>(oldNode)) &&
-           window()->rendererInterface()->graphicsApi() == QSGRendererInterface::Software &&
+    // The drawing runs in the renderer's pass, so only where that pass runs on this item's thread
+    // (Qt's software render loop does).
+    return window()->rendererInterface()->graphicsApi() == QSGRendererInterface::Software &&
            QThread::currentThread() == thread() && !window()->property(framePresented).toBool();
 }
 
-QSGNode *PictureItem::drawStraight(QSGNode *oldNode)
+QSGNode *PictureItem::drawStraight(PainterRenderNode *node)
 {
-    auto *node = static_cast<PainterRenderNode *>(oldNode);
     if (!node) {
         node = new PainterRenderNode(window());
         // Queued: the frame may be presented on the renderer's thread.
@@ -121,10 +119,12 @@ QSGNode *PictureItem::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData * /*
         m_stale = true;
         return nullptr;
     }
-    if (drawsStraight(oldNode))
-        return drawStraight(oldNode);
-    if (dynamic_cast<PainterRenderNode *>(oldNode)) {
-        delete oldNode;
+    // A picture that has its image keeps it.
+    auto *straight = dynamic_cast<PainterRenderNode *>(oldNode);
+    if ((!oldNode || straight) && drawsStraight())
+        return drawStraight(straight);
+    if (straight) {
+        delete straight;
         oldNode = nullptr;
     }
     auto *node = static_cast<PictureNode *>(oldNode);

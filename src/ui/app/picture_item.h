@@ -4,6 +4,7 @@
 #include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
 
+class PainterRenderNode;
 class QImage;
 class QPainter;
 
@@ -54,8 +55,8 @@ protected:
 private:
     [[nodiscard]] bool inSight() const { return isVisible() && opacity() > 0; }
     //! Whether this frame draws the picture straight into the window: see the class.
-    [[nodiscard]] bool drawsStraight(QSGNode *oldNode) const;
-    QSGNode *drawStraight(QSGNode *oldNode);
+    [[nodiscard]] bool drawsStraight() const;
+    QSGNode *drawStraight(PainterRenderNode *node);
 
     bool m_stale = true;
     bool m_opaque = false;
