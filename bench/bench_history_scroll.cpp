@@ -30,11 +30,11 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include "app/startup.h"
 #include "platform/headless.h"
 #include "quick_support/quick_items.h"
 #include "quick_support/window_driver.h"
 #include "services/history_file.h"
-#include "ui/app/startup.h"
 
 namespace {
 

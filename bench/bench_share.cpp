@@ -24,11 +24,11 @@
 #include <QTimer>
 #include <QUrl>
 
+#include "app/startup.h"
 #include "first_frame.h"
 #include "providers/file_notifier.h"
 #include "quick_support/quick_items.h"
 #include "quick_support/window_driver.h"
-#include "ui/app/startup.h"
 
 using quick_support::findItem;
 

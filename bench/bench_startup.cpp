@@ -13,9 +13,9 @@
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 
+#include "app/startup.h"
+#include "app/velmo_application.h"
 #include "first_frame.h"
-#include "ui/app/startup.h"
-#include "ui/app/velmo_application.h"
 
 namespace {
 

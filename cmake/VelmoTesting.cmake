@@ -1,10 +1,10 @@
 # SPDX-License-Identifier: MIT
 # velmo_add_test(NAME <name> SOURCES <files...> [LIBS <targets...>] [TIMEOUT <seconds>] [LABELS <labels...>])
-# Every test links velmo_test_support (and through it velmo_core); LIBS adds what else it needs.
+# Every test links velmo_test_support (and through it the layers below the screen); LIBS adds what else it needs.
 #
-# One QtTest executable per behaviour area, run headless by CTest: the test-run variable selects
-# the offscreen platform and the software Quick renderer, and every test gets configuration and
-# temporary folders of its own so nothing it writes outlives it or touches the user's.
+# One QtTest executable per behaviour area, run headless by CTest on Qt's offscreen platform and its
+# software Quick renderer, and every test gets configuration and temporary folders of its own so
+# nothing it writes outlives it or touches the user's.
 # A test's own code needs no more than -Og where the build optimises: the code under test keeps the
 # build's level, and a test executable then compiles a fifth to a third faster (most of its time goes
 # into the coroutines' and Qt Test's generated code). Qt's per-target compiler output for moc is
@@ -31,7 +31,6 @@ function(velmo_add_test)
     endif()
     target_compile_definitions(${ARG_NAME} PRIVATE
         VELMO_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-        VELMO_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data"
         VELMO_BINARY_DIR="${PROJECT_BINARY_DIR}")
     set(sandbox "${CMAKE_CURRENT_BINARY_DIR}/sandbox/${ARG_NAME}")
     file(MAKE_DIRECTORY "${sandbox}/config" "${sandbox}/tmp" "${sandbox}/home")
@@ -39,7 +38,7 @@ function(velmo_add_test)
     set_tests_properties(${ARG_NAME} PROPERTIES
         TIMEOUT ${ARG_TIMEOUT}
         LABELS "${ARG_LABELS}"
-        ENVIRONMENT "VELMO_TEST_RUN=1;QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software;XDG_CONFIG_HOME=${sandbox}/config;TMPDIR=${sandbox}/tmp;HOME=${sandbox}/home;QT_LOGGING_RULES=qt.qpa.*=false")
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software;XDG_CONFIG_HOME=${sandbox}/config;TMPDIR=${sandbox}/tmp;HOME=${sandbox}/home;QT_LOGGING_RULES=qt.qpa.*=false")
 endfunction()
 
 # velmo_add_opengl_test(NAME <name> TARGET <test executable> [TIMEOUT <seconds>])

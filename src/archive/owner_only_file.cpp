@@ -6,7 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include "platform/errors.h"
+#include "errors/errors.h"
 
 #ifdef Q_OS_UNIX
 #include <cerrno>

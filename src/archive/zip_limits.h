@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "platform/errors.h"
+#include "errors/errors.h"
 
 //! The archive would need ZIP64 records (an entry of 4 GiB or more, more than 65,535 entries,
 //! offsets beyond 32 bits), which Velmo does not write.

@@ -4,7 +4,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 
-#include "platform/errors.h"
+#include "errors/errors.h"
 
 namespace platform {
 

@@ -8,7 +8,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 
-#include "platform/errors.h"
+#include "errors/errors.h"
 
 namespace {
 

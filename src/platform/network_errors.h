@@ -3,7 +3,7 @@
 
 #include <chrono>
 
-#include "platform/errors.h"
+#include "errors/errors.h"
 
 //! A request that did not get an answer: no connection, a dropped connection, no bytes moving for
 //! too long, or a redirect that was not followed.

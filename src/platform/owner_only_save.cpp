@@ -5,7 +5,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
-#include "platform/errors.h"
+#include "errors/errors.h"
 
 void platform::saveOwnerOnly(const QString &path, const QByteArray &bytes, const QString &what)
 {

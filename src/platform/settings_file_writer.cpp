@@ -5,7 +5,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
-#include "platform/errors.h"
+#include "errors/errors.h"
 #include "platform/owner_only_save.h"
 
 namespace {

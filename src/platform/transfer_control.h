@@ -7,7 +7,7 @@
 
 #include <QObject>
 
-#include "platform/errors.h"
+#include "errors/errors.h"
 
 //! The link between a long piece of work and the person waiting for it: the work reports how far
 //! it has come from whatever thread it runs on, the screen hears of it on this object's thread at

@@ -3,7 +3,7 @@
 
 #include <QPointer>
 
-#include "platform/errors.h"
+#include "errors/errors.h"
 #include "providers/guarded_run.h"
 #include "services/file_service.h"
 #include "services/locator.h"

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "providers/guarded_run.h"
 
-#include "platform/errors.h"
+#include "errors/errors.h"
 #include "services/logger.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include "platform/errors.h"
-#include "platform/native_file_dialog.h"
+#include "errors/errors.h"
+#include "platform/file_dialog.h"
 #include "platform/transfer_control.h"
 #include "services/github_service.h"
 #include "services/history_service.h"
@@ -13,9 +13,9 @@
 #include "services/logger.h"
 #include "services/zip_service.h"
 
-FileService::FileService()
+FileService::FileService(std::unique_ptr<FileDialog> dialog)
     : m_githubService(&locator().get<GithubService>()), m_zipService(locator().get<ZipService>()),
-      m_fileDialog(std::make_unique<NativeFileDialog>())
+      m_fileDialog(std::move(dialog))
 {
 }
 

@@ -30,7 +30,8 @@ class FileService final : public QObject
     Q_DISABLE_COPY_MOVE(FileService)
 
 public:
-    FileService();
+    //! `dialog` is the open-file dialog the picker shows (the platform's own, or a scripted one).
+    explicit FileService(std::unique_ptr<FileDialog> dialog);
     ~FileService() override;
 
     //! True from the moment the newest run has accepted its files until its upload step has returned.

@@ -6,7 +6,7 @@
 #include <QFileInfo>
 #include <nlohmann/json.hpp>
 
-#include "platform/errors.h"
+#include "errors/errors.h"
 #include "platform/owner_only_save.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
-#include "platform/errors.h"
+#include "errors/errors.h"
 #include "services/github_service.h"
 #include "services/locator.h"
 #include "services/logger.h"

@@ -9,7 +9,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "platform/errors.h"
+#include "errors/errors.h"
 
 //! The process-wide registry of lazily created singletons, keyed by type: services find each other
 //! only through it. A service is constructed on the first get and kept until the process ends.

@@ -10,7 +10,7 @@
 #include <QStandardPaths>
 #include <QTimer>
 
-#include "platform/errors.h"
+#include "errors/errors.h"
 #include "platform/os.h"
 
 Q_LOGGING_CATEGORY(velmoLog, "velmo")

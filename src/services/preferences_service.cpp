@@ -5,7 +5,7 @@
 #include <QSettings>
 #include <QStandardPaths>
 
-#include "platform/errors.h"
+#include "errors/errors.h"
 
 using namespace std::chrono_literals;
 

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <iterator>
 
+#include "errors/errors.h"
 #include "platform/dotenv.h"
-#include "platform/errors.h"
 
 namespace {
 

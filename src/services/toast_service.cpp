@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "services/toast_service.h"
 
-#include "platform/errors.h"
+#include "errors/errors.h"
 #include "platform/toast_overlay.h"
 #include "services/logger.h"
 

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "app/startup.h"
 #include "platform/clipboard.h"
 #include "platform/os.h"
 #include "quick_support/quick_items.h"
@@ -23,7 +24,6 @@
 #include "support/qml_warnings.h"
 #include "support/stand_in_settings.h"
 #include "support/test_http.h"
-#include "ui/app/startup.h"
 
 using testing::httpRequest;
 

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "app/startup.h"
 #include "platform/dotenv.h"
 #include "platform/os.h"
 #include "quick_support/quick_items.h"
@@ -19,7 +20,6 @@
 #include "support/home_screen.h"
 #include "support/process_state.h"
 #include "support/qml_warnings.h"
-#include "ui/app/startup.h"
 
 Q_DECLARE_METATYPE(StandInRepository)
 

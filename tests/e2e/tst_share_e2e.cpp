@@ -23,6 +23,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/startup.h"
 #include "platform/clipboard.h"
 #include "platform/os.h"
 #include "services/file_service.h"
@@ -37,7 +38,6 @@
 #include "support/qml_warnings.h"
 #include "support/stand_in_settings.h"
 #include "support/test_http.h"
-#include "ui/app/startup.h"
 
 using platform::Os;
 using testing::httpRequest;

@@ -11,8 +11,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "app/startup.h"
+#include "app/velmo_application.h"
+#include "errors/errors.h"
 #include "platform/dotenv.h"
-#include "platform/errors.h"
+#include "platform/headless.h"
 #include "platform/os.h"
 #include "quick_support/quick_items.h"
 #include "services/locator.h"
@@ -21,8 +24,6 @@
 #include "support/archive_readers.h"
 #include "support/process_state.h"
 #include "support/qml_warnings.h"
-#include "ui/app/startup.h"
-#include "ui/app/velmo_application.h"
 
 using quick_support::findItem;
 
@@ -78,12 +79,11 @@ private:
     static QProcessEnvironment headlessEnvironment(const QString &configHome)
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.remove("QT_QPA_PLATFORM");
-        env.remove("QT_QUICK_BACKEND");
         env.remove("DISPLAY");
         env.remove("WAYLAND_DISPLAY");
-        // Its mere presence selects the headless mode.
-        env.insert("VELMO_TEST_RUN", QString());
+        // Qt's own headless mode, as a test runner selects it.
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("QT_QUICK_BACKEND", "software");
         env.insert("XDG_CONFIG_HOME", configHome);
         return env;
     }
@@ -99,21 +99,6 @@ private slots:
     }
 
     void cleanup() { testing::resetProcessState(); }
-
-    void testRunVariableCountsByPresence()
-    {
-        const QByteArray previous = qgetenv("QT_QPA_PLATFORM");
-        qputenv("VELMO_TEST_RUN", "");
-        qunsetenv("QT_QPA_PLATFORM");
-        QVERIFY(isTestRun());
-        selectTestModeFromEnvironment();
-        QCOMPARE(qgetenv("QT_QPA_PLATFORM"), QByteArray("offscreen"));
-        QCOMPARE(qgetenv("QT_QUICK_BACKEND"), QByteArray("software"));
-        qunsetenv("VELMO_TEST_RUN");
-        QVERIFY(!isTestRun());
-        qputenv("VELMO_TEST_RUN", "1");
-        qputenv("QT_QPA_PLATFORM", previous);
-    }
 
     void startsWithValidSettings()
     {
@@ -257,7 +242,8 @@ private slots:
         }
         // A terminal on a machine without a graphical session: no platform, no display, no test run.
         QProcessEnvironment env = headlessEnvironment(config.path());
-        env.remove("VELMO_TEST_RUN");
+        env.remove("QT_QPA_PLATFORM");
+        env.remove("QT_QUICK_BACKEND");
         QProcess velmo;
         velmo.setProcessEnvironment(env);
         velmo.start(QStringLiteral(VELMO_BINARY_DIR "/velmo"));
@@ -361,7 +347,7 @@ private slots:
 
 int main(int argc, char **argv)
 {
-    selectTestModeFromEnvironment();
+    platform::selectHeadlessDisplay();
     VelmoApplication app(argc, argv);
     TestStartup test;
     return QTest::qExec(&test, argc, argv);

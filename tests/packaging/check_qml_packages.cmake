@@ -41,8 +41,8 @@ foreach(file IN LISTS qml_files)
     foreach(line IN LISTS imports)
         string(REGEX MATCH "import[ \t]+([A-Za-z0-9_.]+)" _ "${line}")
         set(module "${CMAKE_MATCH_1}")
-        # Velmo's own module is inside the program; QtQml's core is in libQt6Qml, which it links.
-        if(module STREQUAL "Velmo" OR module STREQUAL "QtQml")
+        # Velmo's own modules are inside the program; QtQml's core is in libQt6Qml, which it links.
+        if(module STREQUAL "Velmo" OR module MATCHES "^Velmo\\." OR module STREQUAL "QtQml")
             continue()
         endif()
         set(needed ${module})

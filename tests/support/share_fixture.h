@@ -98,7 +98,8 @@ public:
         locator().registerLazySingleton<RandomService>(
             [seed] { return std::make_unique<RandomService>(seed); });
         locator().registerLazySingleton<ZipService>([] { return std::make_unique<ZipService>(); });
-        locator().registerLazySingleton<FileService>([] { return std::make_unique<FileService>(); });
+        locator().registerLazySingleton<FileService>(
+            [] { return std::make_unique<FileService>(std::make_unique<FakeFileDialog>()); });
         locator().registerLazySingleton<ToastService>([] { return std::make_unique<ToastService>(); });
         locator().registerLazySingleton<HistoryService>(
             [path = historyPath()] { return std::make_unique<HistoryService>(path); });

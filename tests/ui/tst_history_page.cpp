@@ -10,6 +10,8 @@
 
 #include <memory>
 
+#include "app/qml_modules.h"
+#include "app/setup_locator.h"
 #include "platform/clipboard.h"
 #include "platform/dotenv.h"
 #include "platform/os.h"
@@ -22,8 +24,6 @@
 #include "support/home_screen.h"
 #include "support/process_state.h"
 #include "support/qml_warnings.h"
-#include "ui/app/setup_locator.h"
-#include "ui/app/velmo_qml_types.h"
 
 namespace {
 
@@ -90,10 +90,12 @@ private:
         setupLocator();
         platform::setOsOverride(platform::Os::Linux);
         m_engine = std::make_unique<QQmlApplicationEngine>();
-        m_engine->loadData("import QtQuick\nimport Velmo\nWindow { width: 720; height: 512; visible: true\n"
-                           "  HistoryPage { anchors.fill: parent } }",
-                           // Beside the module's files, as the application view is.
-                           QUrl(QStringLiteral("qrc:/Velmo/HistoryTestWindow.qml")));
+        findVelmoQmlModules(*m_engine);
+        m_engine->loadData(
+            "import QtQuick\nimport Velmo.History\nWindow { width: 720; height: 512; visible: true\n"
+            "  HistoryPage { anchors.fill: parent } }",
+            // Beside the module's files, as the application view is.
+            QUrl(QStringLiteral("qrc:/Velmo/History/HistoryTestWindow.qml")));
         QVERIFY(!m_engine->rootObjects().isEmpty());
         m_window = qobject_cast<QQuickWindow *>(m_engine->rootObjects().constFirst());
         QVERIFY(QTest::qWaitForWindowExposed(m_window));
@@ -124,11 +126,7 @@ private:
     }
 
 private slots:
-    void initTestCase()
-    {
-        registerVelmoQmlTypes();
-        QGuiApplication::setQuitOnLastWindowClosed(false);
-    }
+    void initTestCase() { QGuiApplication::setQuitOnLastWindowClosed(false); }
 
     void init()
     {

@@ -25,6 +25,8 @@
 #include <memory>
 #include <utility>
 
+#include "app/qml_modules.h"
+#include "app/setup_locator.h"
 #include "platform/clipboard.h"
 #include "platform/dotenv.h"
 #include "platform/os.h"
@@ -38,8 +40,6 @@
 #include "support/home_screen.h"
 #include "support/process_state.h"
 #include "support/qml_warnings.h"
-#include "ui/app/setup_locator.h"
-#include "ui/app/velmo_qml_types.h"
 #include "ui/home/pulse_clock.h"
 
 using Phase = quick_support::FakeShareState::Phase;
@@ -116,6 +116,7 @@ private:
     {
         platform::setOsOverride(os);
         m_engine = std::make_unique<QQmlApplicationEngine>();
+        findVelmoQmlModules(*m_engine);
         m_engine->load(QUrl(QStringLiteral("qrc:/Velmo/Main.qml")));
         QVERIFY(!m_engine->rootObjects().isEmpty());
         m_window = qobject_cast<QQuickWindow *>(m_engine->rootObjects().constFirst());
@@ -206,7 +207,6 @@ private:
 private slots:
     void initTestCase()
     {
-        registerVelmoQmlTypes();
         QGuiApplication::setQuitOnLastWindowClosed(false);
         m_clock.install();
     }
@@ -313,7 +313,8 @@ private slots:
         QFETCH(QString, face);
         loadWithFakeState(Os::Linux);
         QQmlComponent reader(m_engine.get());
-        reader.setData("import QtQuick\nimport Velmo\nQtObject { property font value: Theme." + role + " }",
+        reader.setData("import QtQuick\nimport Velmo.Common\nQtObject { property font value: Theme." + role +
+                           " }",
                        QUrl());
         std::unique_ptr<QObject> object(reader.create());
         QVERIFY2(object, qPrintable(reader.errorString()));

@@ -12,16 +12,18 @@
 #include <cstdlib>
 #include <memory>
 
+#include "app/qml_modules.h"
 #include "painters/ripple_painter.h"
 #include "support/qml_warnings.h"
-#include "ui/app/picture_item.h"
-#include "ui/app/velmo_qml_types.h"
+#include "ui/common/picture_item.h"
 
 namespace {
 
 const QByteArray sceneQml = R"(
 import QtQuick
-import Velmo
+import Velmo.Common
+import Velmo.Home
+import VelmoTest
 
 Window {
     width: 576
@@ -139,11 +141,10 @@ private:
 private slots:
     void initTestCase()
     {
-        registerVelmoQmlTypes();
-        qmlRegisterType<CountingPicture>("Velmo", 1, 0, "CountingPicture");
+        qmlRegisterType<CountingPicture>("VelmoTest", 1, 0, "CountingPicture");
         QTest::failOnWarning(QRegularExpression(QStringLiteral(".+")));
         m_engine = std::make_unique<QQmlApplicationEngine>();
-        m_engine->addImportPath(QStringLiteral("qrc:/"));
+        findVelmoQmlModules(*m_engine);
         m_engine->loadData(sceneQml);
         QVERIFY(!m_engine->rootObjects().isEmpty());
         m_window = qobject_cast<QQuickWindow *>(m_engine->rootObjects().constFirst());
@@ -318,9 +319,12 @@ private slots:
         QImage first;
         int imagesAtFirst = -1;
         QQmlApplicationEngine engine;
+        findVelmoQmlModules(engine);
         engine.loadData(R"(
 import QtQuick
-import Velmo
+import Velmo.Common
+import Velmo.Home
+import VelmoTest
 Window {
     width: 300
     height: 200

@@ -4,7 +4,7 @@
 #include <QTest>
 
 #include "painters/qr_symbol_painter.h"
-#include "ui/home/qr_code_view.h"
+#include "ui/common/qr_code_view.h"
 
 namespace {
 

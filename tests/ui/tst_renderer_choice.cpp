@@ -5,7 +5,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "ui/app/startup.h"
+#include "app/startup.h"
 
 //! Which renderer the program's window takes. CTest runs this twice: offscreen with the software
 //! renderer named in the environment (the choice is left to Qt), and on a virtual display with none

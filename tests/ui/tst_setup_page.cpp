@@ -8,6 +8,8 @@
 
 #include <memory>
 
+#include "app/qml_modules.h"
+#include "app/setup_locator.h"
 #include "platform/dotenv.h"
 #include "platform/os.h"
 #include "quick_support/quick_items.h"
@@ -15,8 +17,6 @@
 #include "services/logger.h"
 #include "support/process_state.h"
 #include "support/qml_warnings.h"
-#include "ui/app/setup_locator.h"
-#include "ui/app/velmo_qml_types.h"
 
 using platform::Os;
 
@@ -53,8 +53,8 @@ private:
             QStringLiteral("GITHUB_TOKEN=%1\nGITHUB_USERNAME=someone\nGITHUB_REPO_NAME=files\n")
                 .arg(savedToken));
         setupLocator();
-        registerVelmoQmlTypes();
         m_engine = std::make_unique<QQmlApplicationEngine>();
+        findVelmoQmlModules(*m_engine);
         m_engine->load(QUrl(QStringLiteral("qrc:/Velmo/Main.qml")));
         if (m_engine->rootObjects().isEmpty())
             return false;

@@ -8,12 +8,12 @@
 
 #include <memory>
 
+#include "app/qml_modules.h"
 #include "platform/os.h"
 #include "platform/window_shell.h"
 #include "quick_support/manual_animation_driver.h"
 #include "quick_support/quick_items.h"
 #include "support/qml_warnings.h"
-#include "ui/app/velmo_qml_types.h"
 
 using quick_support::findItem;
 
@@ -25,7 +25,8 @@ constexpr QRgb windowColor = 0xFF7D5DEC;
 // pointer events it receives.
 const QByteArray sceneQml = R"(
 import QtQuick
-import Velmo
+import Velmo.Common
+import Velmo.Chrome
 
 Window {
     width: 720
@@ -97,7 +98,7 @@ private:
     {
         platform::setOsOverride(os);
         m_engine = std::make_unique<QQmlApplicationEngine>();
-        m_engine->addImportPath(QStringLiteral("qrc:/"));
+        findVelmoQmlModules(*m_engine);
         m_engine->loadData(sceneQml);
         if (m_engine->rootObjects().isEmpty())
             return false;
@@ -133,7 +134,6 @@ private:
 private slots:
     void initTestCase()
     {
-        registerVelmoQmlTypes();
         QGuiApplication::setQuitOnLastWindowClosed(false);
         m_clock.install();
     }

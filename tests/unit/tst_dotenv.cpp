@@ -6,8 +6,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "errors/errors.h"
 #include "platform/dotenv.h"
-#include "platform/errors.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <QCoroTimer>
 
-#include "platform/errors.h"
+#include "errors/errors.h"
 #include "platform/os.h"
 #include "providers/guarded_run.h"
 #include "services/logger.h"

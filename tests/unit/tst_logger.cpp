@@ -4,7 +4,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "platform/errors.h"
+#include "errors/errors.h"
 #include "platform/os.h"
 #include "services/logger.h"
 #include "support/held_scheduler.h"

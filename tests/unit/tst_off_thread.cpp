@@ -13,7 +13,7 @@
 #include <QTest>
 #include <QThread>
 
-#include "platform/errors.h"
+#include "errors/errors.h"
 #include "platform/off_thread.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <QCoroTask>
 
-#include "platform/errors.h"
+#include "errors/errors.h"
 #include "services/preferences_service.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include <QTest>
 
-#include "platform/errors.h"
+#include "errors/errors.h"
 #include "services/github_service.h"
 #include "services/settings.h"
 

@@ -7,8 +7,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "errors/errors.h"
 #include "platform/dotenv.h"
-#include "platform/errors.h"
 #include "platform/settings_file_writer.h"
 
 namespace {

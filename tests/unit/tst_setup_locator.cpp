@@ -2,13 +2,13 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include "app/setup_locator.h"
 #include "platform/dotenv.h"
 #include "platform/os.h"
 #include "services/file_service.h"
 #include "services/locator.h"
 #include "services/logger.h"
 #include "support/process_state.h"
-#include "ui/app/setup_locator.h"
 
 using namespace std::chrono_literals;
 

@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "platform/errors.h"
+#include "errors/errors.h"
 #include "platform/toast_overlay.h"
 #include "services/logger.h"
 #include "services/toast_service.h"

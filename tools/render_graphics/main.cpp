@@ -16,6 +16,7 @@
 
 #include <functional>
 
+#include "app/qml_modules.h"
 #include "painters/done_icon_painter.h"
 #include "painters/drop_icon_painter.h"
 #include "painters/menu_glyph_painter.h"
@@ -26,7 +27,6 @@
 #include "platform/headless.h"
 #include "platform/os.h"
 #include "quick_support/quick_items.h"
-#include "ui/app/velmo_qml_types.h"
 
 using quick_support::findItem;
 
@@ -93,7 +93,8 @@ void renderPainters(const QDir &folder)
 
 const QByteArray titleBarQml = R"(
 import QtQuick
-import Velmo
+import Velmo.Common
+import Velmo.Chrome
 
 Window {
     width: 720
@@ -113,7 +114,7 @@ void renderTitleBar(const QDir &folder, platform::Os os, const QString &platform
 {
     platform::setOsOverride(os);
     QQmlApplicationEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/"));
+    findVelmoQmlModules(engine);
     engine.loadData(titleBarQml);
     if (engine.rootObjects().isEmpty())
         qFatal("the title bar scene did not load");
@@ -168,7 +169,6 @@ int main(int argc, char **argv)
     if (!folder.mkpath(QStringLiteral(".")))
         qFatal("could not create %s", argv[1]);
 
-    registerVelmoQmlTypes();
     renderPainters(folder);
     renderTitleBar(folder, platform::Os::Windows, QStringLiteral("windows"));
     renderTitleBar(folder, platform::Os::MacOS, QStringLiteral("macos"));

@@ -21,6 +21,8 @@
 #include <QTest>
 #include <QtQml/qqml.h>
 
+#include "app/qml_modules.h"
+#include "app/setup_locator.h"
 #include "platform/dotenv.h"
 #include "platform/headless.h"
 #include "platform/os.h"
@@ -31,9 +33,7 @@
 #include "services/history_service.h"
 #include "services/locator.h"
 #include "services/toast_service.h"
-#include "ui/app/navigation.h"
-#include "ui/app/setup_locator.h"
-#include "ui/app/velmo_qml_types.h"
+#include "ui/common/navigation.h"
 
 using quick_support::findItem;
 
@@ -141,8 +141,8 @@ int main(int argc, char **argv)
     quick_support::ManualAnimationDriver clock;
     clock.install();
 
-    registerVelmoQmlTypes();
     QQmlApplicationEngine engine;
+    findVelmoQmlModules(engine);
     engine.load(QUrl(QStringLiteral("qrc:/Velmo/Main.qml")));
     if (engine.rootObjects().isEmpty())
         return 1;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 import QtQuick
-import Velmo
+import Velmo.Common
+import Velmo.Chrome
 
 // The base of every caption button: follows hover and press, shows the glyph from `icon` in the
 // state's glyph colour, centred on the state's background. Pressing wins over hovering. On macOS it

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 import QtQuick
-import Velmo
+import Velmo.Common
+import Velmo.Chrome
 
 // A Material Icons glyph in the notice's colour that takes a click, with the hand pointer over it.
 MouseArea {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 import QtQuick
-import Velmo
+import Velmo.Common
+import Velmo.Chrome
 
 // The small buttons in the window's lower right corner, on Linux and macOS, where the title bar has
 // no menu button: each opens a page beyond the home screen.

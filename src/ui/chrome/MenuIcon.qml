@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 import QtQuick
-import Velmo
+import Velmo.Common
+import Velmo.Chrome
 
 // The menu glyph in the given colour, centred in the room its button leaves.
 Item {

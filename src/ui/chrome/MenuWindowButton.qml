@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 import QtQuick
-import Velmo
+import Velmo.Common
+import Velmo.Chrome
 
 // The menu caption button: opens a short menu of the pages beyond the home screen, under the button
 // at the window's right edge. A click anywhere else closes it.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 import QtQuick
-import Velmo
+import Velmo.Common
+import Velmo.Chrome
 
 // One edge or corner of the frameless window: shows the resize cursor of its direction and hands a
 // press to the system, which resizes the window until the button is released.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 import QtQuick
-import Velmo
+import Velmo.Common
+import Velmo.Chrome
 
 // The frameless window's resizable edges, as WindowResizeBands loads them on Windows: a band along
 // each side and a square at each corner, as thick as the system's own sizing border.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 import QtQuick
-import Velmo
+import Velmo.Common
+import Velmo.Chrome
 
 // The title bar strip's content on Windows: a move area over the width the caption buttons leave,
 // then the buttons. WindowTopBar loads it by address, only where the program draws its title bar.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 import QtQuick
-import Velmo
+import Velmo.Common
+import Velmo.Chrome
 
 // The caption buttons at the right end of the title bar: minimise, menu, close.
 Row {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 import QtQuick
-import Velmo
+import Velmo.Common
+import Velmo.Chrome
 
 // The title bar menu's entries: each names a page and opens it.
 Rectangle {

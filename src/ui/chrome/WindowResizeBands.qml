@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 import QtQuick
-import Velmo
+import Velmo.Common
+import Velmo.Chrome
 
 // The frameless window's resizable edges on Windows: a band along each side and a square at each
 // corner, as thick as the system's own sizing border. Elsewhere the system's frame resizes the
@@ -15,6 +16,6 @@ Item {
 
         // By address, not by type: where the system's frame resizes the window, the bands' files
         // are never loaded.
-        source: "qrc:/Velmo/ResizeBandSet.qml"
+        source: "qrc:/Velmo/Chrome/ResizeBandSet.qml"
     }
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 import QtQuick
-import Velmo
+import Velmo.Common
+import Velmo.Chrome
 
 // The title bar strip the program draws itself on Windows, whose window is frameless: a move area
 // over the width the caption buttons leave, then the buttons. Elsewhere (macOS and Linux) the
@@ -19,6 +20,6 @@ Item {
         height: implicitHeight
         // By address, not by type: where the system draws the title bar, the strip's files are
         // never loaded.
-        source: "qrc:/Velmo/TitleStrip.qml"
+        source: "qrc:/Velmo/Chrome/TitleStrip.qml"
     }
 }

@@ -4,7 +4,7 @@
 #include <QColor>
 #include <QtQml/qqmlregistration.h>
 
-#include "ui/app/picture_item.h"
+#include "ui/common/picture_item.h"
 
 //! Base of the title bar's glyph items: a glyph drawn in one colour, repainted whenever the colour
 //! changes so the hover and pressed colours show.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 import QtQuick
-import Velmo
+import Velmo.Common
+import Velmo.History
 
 // Asks before a share is taken back from GitHub, saying what that does: a committed file leaves
 // the repository but stays in its git history, a release asset is gone for good. A tap beside the

@@ -2,7 +2,9 @@
 // No `pragma ComponentBehavior: Bound`: the Loaders below would refuse the bound components in Qt 6.4.
 import QtQuick
 import QtQuick.Controls
-import Velmo
+import Velmo.Common
+import Velmo.Chrome
+import Velmo.History
 
 // The history page: every share kept, newest first, on the home screen's gradient, each with its
 // copy, QR and delete buttons; a search field narrows the list by name. Loaded with its controls

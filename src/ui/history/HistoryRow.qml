@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 import QtQuick
-import Velmo
+import Velmo.Common
+import Velmo.History
 
 // One share of the history on the home screen's card look: a badge with the first letter, the
 // name (with the other files counted), the date and size, and the copy, QR and delete buttons. A

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 import QtQuick
-import Velmo
+import Velmo.Common
+import Velmo.Home
 
 // A transparent circle whose white shadow glows strongly or weakly. Each strength is a picture made
 // once for its size; a change of strength fades one into the other, so nothing is blurred again

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 // No `pragma ComponentBehavior: Bound`: the Loaders below would refuse the bound components in Qt 6.4.
 import QtQuick
-import Velmo
+import Velmo.Common
+import Velmo.Chrome
+import Velmo.Home
 
 // The one screen: the pulsing emblem that takes files (dropped anywhere on the window, or picked
 // after a tap), the status bubble, the progress of a share, the link with its copy and QR cards,

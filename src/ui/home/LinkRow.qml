@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 import QtQuick
-import Velmo
+import Velmo.Common
+import Velmo.Home
 
 // The finished link: a card that copies it, and a card that shows it as a QR code. However long the
 // link, the row keeps within `maxWidth`: the link's text gives way in its middle, where a reader

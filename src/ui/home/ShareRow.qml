@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 import QtQuick
-import Velmo
+import Velmo.Common
+import Velmo.Home
 
 // The progress of a running share: a bare bar while the archive is being built, then the file chip
 // with the archive's name over a bar that shows how much of it is sent; a button past the row's

@@ -3,7 +3,7 @@
 
 #include <QtQml/qqmlregistration.h>
 
-#include "ui/app/picture_item.h"
+#include "ui/common/picture_item.h"
 
 //! The done icon in QML: a purple tick on a white disc, scaled to the item's size.
 // Not final: QML's element wrapper derives from every creatable type.

@@ -9,7 +9,7 @@
 #include <cmath>
 
 #include "painters/ripple_painter.h"
-#include "ui/app/painter_render_node.h"
+#include "ui/common/painter_render_node.h"
 #include "ui/home/concentric_discs_node.h"
 
 RipplePainter::RipplePainter(QQuickItem *parent) : QQuickItem(parent)

@@ -3,7 +3,7 @@
 
 #include <QtQml/qqmlregistration.h>
 
-#include "ui/app/picture_item.h"
+#include "ui/common/picture_item.h"
 
 //! The status speech bubble in QML, drawn to whatever size the screen gives it.
 // Not final: QML's element wrapper derives from every creatable type.

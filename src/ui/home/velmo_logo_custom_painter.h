@@ -3,7 +3,7 @@
 
 #include <QtQml/qqmlregistration.h>
 
-#include "ui/app/picture_item.h"
+#include "ui/common/picture_item.h"
 
 //! The logo in QML: a white disc with the purple mark, scaled to the item's size.
 // Not final: QML's element wrapper derives from every creatable type.

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 import QtQuick
 import QtQuick.Controls
-import Velmo
+import Velmo.Common
+import Velmo.Setup
 
 // The setup page's buttons in the brand's own look, the same under every renderer: the main one a
 // brand purple pill with white text, the others brand purple text with a faint outline. Material's

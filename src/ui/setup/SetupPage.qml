@@ -2,7 +2,9 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
-import Velmo
+import Velmo.Common
+import Velmo.Chrome
+import Velmo.Setup
 
 // The setup page: the token, the owner and the repository that Velmo shares through, checked
 // against GitHub and saved into the settings file, on the home screen's gradient in a white card.

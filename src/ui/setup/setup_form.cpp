@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "ui/setup/setup_form.h"
 
+#include "app/setup_locator.h"
+#include "app/startup.h"
+#include "errors/errors.h"
 #include "platform/dotenv.h"
-#include "platform/errors.h"
 #include "platform/settings_file_writer.h"
 #include "providers/guarded_run.h"
 #include "services/logger.h"
 #include "services/repository_check.h"
-#include "ui/app/setup_locator.h"
-#include "ui/app/startup.h"
 
 namespace {
 

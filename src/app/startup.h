@@ -1,0 +1,56 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include <QStringList>
+
+class QQmlApplicationEngine;
+class QQuickWindow;
+
+//! The running application view: the engine that owns it and its window.
+struct VelmoView
+{
+    std::unique_ptr<QQmlApplicationEngine> engine;
+    QQuickWindow *window = nullptr;
+};
+
+//! Loads the settings from the user's configuration folder (application "Velmo", no organisation)
+//! and makes the GitHub token a secret of the logger. Needs no application object. Gives the
+//! reasons the settings cannot work as they are, each naming the file (a missing or empty file,
+//! whose settings then load empty) or the file and its line; empty when they can work.
+[[nodiscard]] QStringList loadSettings();
+
+//! On a Linux desktop whose OpenGL runs on the processor (no graphics card, or a virtual display),
+//! makes Qt Quick use its software renderer; elsewhere, and when the environment names a renderer,
+//! leaves Qt's choice. Takes effect only before the first window exists.
+void chooseQuickRenderer();
+
+//! The rest of the start-up, once the settings are loaded and the application object exists: the
+//! registry, the application view under the guarded run and, on Windows and macOS, the window
+//! set-up after the first frame. With `settingsProblems` the view opens on the setup page, which
+//! shows them.
+[[nodiscard]] VelmoView startView(const QStringList &settingsProblems = {});
+
+//! The whole start-up sequence inside an existing application object: loadSettings(), then
+//! startView() with what it found, then the files given (paths or file addresses) shared at once
+//! as if dropped on the window; with settings that cannot work yet, once they have been saved.
+[[nodiscard]] VelmoView startVelmo(const QStringList &files = {});
+
+//! Shares `files` (paths, relative to the working folder, or file addresses) through the view's
+//! share state as a drop would, now, or when the home screen first shows if the view is on
+//! another page.
+void shareAtStart(const VelmoView &view, const QStringList &files);
+
+//! Once the first frame has been drawn: minimum size and size 720 x 512, centred on the screen,
+//! titled "Velmo", shown.
+void setUpWindowAfterFirstFrame(QQuickWindow *window);
+
+//! The whole program: the settings, the application object, startView(), the files on the command
+//! line shared (shareAtStart) and the event loop. Why the settings cannot work is written to
+//! standard error; without any display that ends the process with status 1, otherwise the window
+//! opens on the setup page. Another start-up error is written there too and ends the process with
+//! a non-zero code. `beforeEventLoop`, when given, gets the window once it exists (a benchmark
+//! watches it).
+int runVelmo(int argc, char **argv, const std::function<void(QQuickWindow *)> &beforeEventLoop = {});

@@ -1,0 +1,127 @@
+// SPDX-License-Identifier: MIT
+import QtQuick
+import Velmo.Common
+
+// The link as a QR code on a purple card over a dimmed window. A tap anywhere, on the card or
+// around it, toggles the overlay. While it shows, nothing under it reacts to the pointer: no hand
+// cursor, no hover look.
+Item {
+    id: overlay
+
+    required property string link
+    // Side of the tinted box around the code, and of the code itself, where the window has room.
+    required property real boxSide
+    required property real codeSide
+    property bool glowing
+
+    // The card and its text stay this far inside the window's edges.
+    readonly property real margin: 16
+    // The box shrinks, and the code with it, where the card would pass the window's edges.
+    readonly property real fittedBoxSide: Math.max(0, Math.min(boxSide, width - 2 * margin - 32, height - 2 * margin - 32 - linkText.height - 16))
+    readonly property real fittedCodeSide: boxSide > 0 ? codeSide * fittedBoxSide / boxSide : 0
+
+    signal toggled
+
+    Rectangle {
+        objectName: "qrBackdrop"
+        anchors.fill: parent
+        color: "#61000000"
+
+        MouseArea {
+            anchors.fill: parent
+            // Takes the hover and sets the plain cursor itself, so the hand cursors below stay hidden.
+            hoverEnabled: true
+            cursorShape: Qt.ArrowCursor
+            onClicked: overlay.toggled()
+        }
+    }
+
+    BoxShadow {
+        objectName: "qrCardGlow"
+        x: card.x - extent
+        y: card.y - extent
+        width: card.width + 2 * extent
+        height: card.height + 2 * extent
+        boxWidth: card.width
+        boxHeight: card.height
+        cornerRadius: 28
+        color: Qt.rgba(1, 1, 1, glowOpacity)
+        blurRadius: overlay.glowing ? 40 : 10
+
+        property real glowOpacity: overlay.glowing ? 0.1 : 0
+
+        Behavior on glowOpacity {
+            NumberAnimation {
+                duration: 300
+            }
+        }
+        Behavior on blurRadius {
+            NumberAnimation {
+                duration: 300
+            }
+        }
+    }
+
+    Rectangle {
+        id: card
+        objectName: "qrOverlayCard"
+        anchors.centerIn: parent
+        width: content.width
+        height: content.height
+        radius: 28
+        color: Style.brandPurple
+
+        MouseArea {
+            anchors.fill: parent
+            hoverEnabled: true
+            cursorShape: Qt.ArrowCursor
+            onClicked: overlay.toggled()
+        }
+
+        Column {
+            id: content
+
+            Item {
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: overlay.fittedBoxSide + 32
+                height: overlay.fittedBoxSide + 32
+
+                Rectangle {
+                    objectName: "qrBox"
+                    x: 16
+                    y: 16
+                    width: overlay.fittedBoxSide
+                    height: overlay.fittedBoxSide
+                    radius: 16
+                    color: "#1f000000"
+
+                    QrCodeView {
+                        objectName: "qrCode"
+                        anchors.centerIn: parent
+                        width: overlay.fittedCodeSide
+                        height: overlay.fittedCodeSide
+                        text: overlay.link
+                        Accessible.role: Accessible.Graphic
+                        Accessible.name: "qr code"
+                    }
+                }
+            }
+            Text {
+                id: linkText
+                objectName: "qrLinkText"
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: Math.min(implicitWidth, overlay.fittedBoxSide)
+                elide: Text.ElideMiddle
+                text: overlay.link
+                font.family: Theme.fontFamily
+                font.pixelSize: 12
+                font.weight: Font.Normal
+                color: "#e6ffffff"
+            }
+            Item {
+                width: 1
+                height: 16
+            }
+        }
+    }
+}

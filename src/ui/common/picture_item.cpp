@@ -1,0 +1,164 @@
+// SPDX-License-Identifier: MIT
+#include "ui/common/picture_item.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QPointer>
+#include <QQuickWindow>
+#include <QSGImageNode>
+#include <QSGRendererInterface>
+#include <QSGTexture>
+#include <QThread>
+
+#include <memory>
+
+#include "ui/common/painter_render_node.h"
+
+namespace {
+
+//! The image node and the texture it shows, which it does not own: a texture replaced after a
+//! redraw is deleted only once the node no longer points at it.
+class PictureNode final : public QSGNode
+{
+public:
+    explicit PictureNode(QQuickWindow *window) : m_image(window->createImageNode())
+    {
+        m_image->setOwnsTexture(false);
+        appendChildNode(m_image);
+    }
+
+    void show(std::unique_ptr<QSGTexture> texture)
+    {
+        m_image->setTexture(texture.get());
+        m_texture = std::move(texture);
+    }
+
+    [[nodiscard]] QSGImageNode *image() const { return m_image; }
+
+private:
+    // Deleted just before the image node (a child, deleted by QSGNode's destructor), which never
+    // draws again by then.
+    std::unique_ptr<QSGTexture> m_texture;
+    QSGImageNode *m_image;
+};
+
+//! Set on a window once it has presented a frame: from then on its pictures are images.
+constexpr char framePresented[] = "_velmo_framePresented";
+
+} // namespace
+
+PictureItem::PictureItem(QQuickItem *parent) : QQuickItem(parent)
+{
+    setFlag(ItemHasContents);
+}
+
+void PictureItem::redraw()
+{
+    m_stale = true;
+    update();
+}
+
+QImage PictureItem::picture(QSize pixels, qreal ratio)
+{
+    QImage image(pixels, m_opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    if (!m_opaque)
+        image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing, antialiasing());
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, smooth());
+    paint(&painter);
+    return image;
+}
+
+bool PictureItem::drawsStraight() const
+{
+    // The drawing runs in the renderer's pass, so only where that pass runs on this item's thread
+    // (Qt's software render loop does).
+    return window()->rendererInterface()->graphicsApi() == QSGRendererInterface::Software &&
+           QThread::currentThread() == thread() && !window()->property(framePresented).toBool();
+}
+
+QSGNode *PictureItem::drawStraight(PainterRenderNode *node)
+{
+    if (!node) {
+        node = new PainterRenderNode(window());
+        // Queued: the frame may be presented on the renderer's thread.
+        connect(
+            window(), &QQuickWindow::frameSwapped, this,
+            [this] {
+                if (QQuickWindow *shown = window())
+                    shown->setProperty(framePresented, true);
+                redraw();
+            },
+            Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
+    }
+    node->setOpaque(m_opaque);
+    node->setPicture(size(), QRectF(QPointF(0, 0), size()),
+                     [item = QPointer<PictureItem>(this)](QPainter &painter, QSizeF /*size*/) {
+                         if (!item)
+                             return;
+                         painter.setRenderHint(QPainter::Antialiasing, item->antialiasing());
+                         painter.setRenderHint(QPainter::SmoothPixmapTransform, item->smooth());
+                         item->paint(&painter);
+                     });
+    // The image is still to be drawn when the first frame is out.
+    m_stale = true;
+    return node;
+}
+
+QSGNode *PictureItem::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData * /*data*/)
+{
+    // Whole device pixels covering the item, as Qt's painted item sizes its image: the picture is
+    // shown at one image pixel per device pixel, never stretched to a fractional width.
+    const qreal ratio = window()->effectiveDevicePixelRatio();
+    const QSize logical = QRectF(QPointF(0, 0), size()).toAlignedRect().size();
+    const QSize pixels = (QSizeF(logical) * ratio).toSize();
+    if (pixels.isEmpty()) {
+        delete oldNode;
+        m_stale = true;
+        return nullptr;
+    }
+    // A picture that has its image keeps it.
+    auto *straight = dynamic_cast<PainterRenderNode *>(oldNode);
+    if ((!oldNode || straight) && drawsStraight())
+        return drawStraight(straight);
+    if (straight) {
+        delete straight;
+        oldNode = nullptr;
+    }
+    auto *node = static_cast<PictureNode *>(oldNode);
+    // Out of sight the scene graph draws nothing of it: a picture kept from before stays as it was,
+    // and a change waits until the item comes into sight.
+    if (!inSight())
+        return node;
+    if (!node || m_stale) {
+        const QImage image = picture(pixels, ratio);
+        if (!node)
+            node = new PictureNode(window());
+        node->show(std::unique_ptr<QSGTexture>(window()->createTextureFromImage(
+            image, m_opaque ? QQuickWindow::CreateTextureOptions() : QQuickWindow::TextureHasAlphaChannel)));
+        m_stale = false;
+    }
+    node->image()->setRect(QRectF(QPointF(0, 0), QSizeF(logical)));
+    node->image()->setFiltering(smooth() ? QSGTexture::Linear : QSGTexture::Nearest);
+    return node;
+}
+
+void PictureItem::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)
+{
+    QQuickItem::geometryChange(newGeometry, oldGeometry);
+    if (newGeometry.size() != oldGeometry.size())
+        redraw();
+}
+
+void PictureItem::itemChange(ItemChange change, const ItemChangeData &value)
+{
+    QQuickItem::itemChange(change, value);
+    const bool cameIntoSight = (change == ItemVisibleHasChanged && value.boolValue) ||
+                               (change == ItemOpacityHasChanged && value.realValue > 0);
+    if (change == ItemDevicePixelRatioHasChanged)
+        redraw();
+    else if (cameIntoSight && m_stale)
+        update();
+}
