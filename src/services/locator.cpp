@@ -2,8 +2,9 @@
 #include "services/locator.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <exception>
+
+#include "services/logger.h"
 
 void *Locator::getRaw(std::type_index key)
 {
@@ -22,9 +23,8 @@ void *Locator::getRaw(std::type_index key)
         } catch (...) {
             const QString name = m_entries.at(key).name;
             const QString trace = stackTraceOf(std::current_exception());
-            std::fprintf(stdout, "Error while creating %s\nStack trace:\n %s\n", qPrintable(name),
-                         qPrintable(trace));
-            std::fflush(stdout);
+            logger().print(
+                {QStringLiteral("Error while creating ") + name, QStringLiteral("Stack trace:\n ") + trace});
             throw;
         }
     }

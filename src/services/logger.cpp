@@ -410,6 +410,11 @@ void Logger::reset(LoggerSeams seams)
     g.seams = std::move(seams);
 }
 
+void Logger::print(const QStringList &lines)
+{
+    m_output->output(lines);
+}
+
 Logger &logger()
 {
     Globals &g = globals();

@@ -179,6 +179,11 @@ public:
     void log(LogLevel level, const QString &message, const std::optional<QString> &error = std::nullopt,
              const std::optional<QString> &stackTrace = std::nullopt);
 
+    //! Writes `lines` to standard output through the output stage, redacted: for the few messages that
+    //! go there rather than to the developer log (a service that cannot be made, a font that cannot be
+    //! loaded).
+    void print(const QStringList &lines);
+
     //! The printer, when it is the process-wide logger's LogOutputPrinter.
     [[nodiscard]] LogOutputPrinter *outputPrinter() const;
 

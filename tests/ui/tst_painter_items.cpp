@@ -50,7 +50,6 @@ Window {
 )";
 
 //! A picture that counts its drawings, and shows a colour that can change.
-// Not final: QML's element wrapper derives from every creatable type.
 class CountingPicture : public PictureItem
 {
     Q_OBJECT

@@ -4,7 +4,6 @@
 #include "ui/chrome/icon_painter.h"
 
 //! The glyph of a standard caption button: minimise or close.
-// Not final: QML's element wrapper derives from every creatable type.
 class CaptionGlyphPainter : public IconPainter
 {
     Q_OBJECT

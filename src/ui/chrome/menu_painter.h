@@ -4,7 +4,6 @@
 #include "ui/chrome/icon_painter.h"
 
 //! The menu caption button's three-bar glyph.
-// Not final: QML's element wrapper derives from every creatable type.
 class MenuPainter : public IconPainter
 {
     Q_OBJECT

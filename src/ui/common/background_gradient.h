@@ -6,7 +6,6 @@
 #include "ui/common/picture_item.h"
 
 //! The home screen's radial purple gradient, drawn to the item's size.
-// Not final: QML's element wrapper derives from every creatable type.
 class BackgroundGradient : public PictureItem
 {
     Q_OBJECT

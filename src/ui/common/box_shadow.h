@@ -8,7 +8,6 @@
 
 //! A soft glow around and under a rounded box. The item reaches `extent` beyond the box on every
 //! side: place it with the box's centre and give it the box's size plus twice the extent.
-// Not final: QML's element wrapper derives from every creatable type.
 class BoxShadow : public PictureItem
 {
     Q_OBJECT

@@ -8,7 +8,6 @@
 #include "ui/common/picture_item.h"
 
 //! One of the thin-line glyphs of Apple platforms, by name: "copy", "qr_code", "check", "error".
-// Not final: QML's element wrapper derives from every creatable type.
 class CupertinoIcon : public PictureItem
 {
     Q_OBJECT

@@ -12,7 +12,6 @@
 
 //! A text as a QR Code symbol (painters::qr_symbol), drawn to the item's size. A text too long for
 //! any version leaves the box empty.
-// Not final: QML's element wrapper derives from every creatable type.
 class QrCodeView : public PictureItem
 {
     Q_OBJECT

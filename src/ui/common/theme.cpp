@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "ui/common/theme.h"
 
-#include <cstdio>
 #include <optional>
 
 #include <QFile>
@@ -9,6 +8,8 @@
 #include <QGuiApplication>
 #include <QLocale>
 #include <QResource>
+
+#include "services/logger.h"
 
 namespace {
 
@@ -78,8 +79,8 @@ bool loadFontsOnce()
     bool all = true;
     for (const char *file : files) {
         if (QFontDatabase::addApplicationFontFromData(fontFileBytes(QString::fromLatin1(file))) < 0) {
-            std::printf("Could not load the font %s; its text uses the system's font\n", file);
-            std::fflush(stdout);
+            logger().print({QStringLiteral("Could not load the font %1; its text uses the system's font")
+                                .arg(QLatin1String(file))});
             all = false;
         }
     }

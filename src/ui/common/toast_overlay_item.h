@@ -10,7 +10,6 @@
 //! The toast layer's C++ side: holds the one toast on screen for ToastService; the QML layer
 //! (ToastLayer.qml) draws it and runs its fade and display timeline, so every phase follows the
 //! Qt Quick animation clock.
-// Not final: QML's element wrapper derives from every creatable type.
 class ToastOverlayItem : public QQuickItem, public ToastOverlay
 {
     Q_OBJECT

@@ -10,7 +10,6 @@ class ToastService;
 //! What the history page asks of the services: binds the toast service to the page's toast layer
 //! and copies a share's link with the copy toast. Whatever fails here goes to the top-level
 //! handler, never into QML.
-// Not final: QML's element wrapper derives from every creatable type.
 class HistoryActions : public QObject
 {
     Q_OBJECT

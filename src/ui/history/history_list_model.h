@@ -15,7 +15,6 @@ class HistoryService;
 //! The history page's rows: the shares kept, newest first, that match the search text, each with
 //! its date and size written in the person's locale; deletes them from GitHub, keeping a row whose
 //! delete failed with the reason.
-// Not final: QML's element wrapper derives from every creatable type.
 class HistoryListModel : public QAbstractListModel
 {
     Q_OBJECT

@@ -6,7 +6,6 @@
 #include "ui/common/picture_item.h"
 
 //! The done icon in QML: a purple tick on a white disc, scaled to the item's size.
-// Not final: QML's element wrapper derives from every creatable type.
 class DoneIconCustomPainter : public PictureItem
 {
     Q_OBJECT

@@ -11,7 +11,6 @@ class ToastService;
 //! What the home screen asks of the services: starts the preference store and binds the toast
 //! service to the screen's toast layer, copies the link with its toast, shows a failure toast.
 //! Whatever fails here goes to the top-level handler, never into QML.
-// Not final: QML's element wrapper derives from every creatable type.
 class HomeActions : public QObject
 {
     Q_OBJECT

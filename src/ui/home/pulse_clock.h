@@ -10,7 +10,6 @@
 //! it from 0.4 to 1.0 on the ease-out curve. Frames come from Qt Quick's animation clock while it
 //! runs; a pulse held while nobody can see it costs nothing, and when it runs again it picks up the
 //! phase it would have reached had it never stopped, measured on a steady clock.
-// Not final: QML's element wrapper derives from every creatable type.
 class PulseClock : public QAbstractAnimation
 {
     Q_OBJECT

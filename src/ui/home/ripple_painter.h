@@ -7,7 +7,6 @@
 //! The pulsing halo in QML: the screen's animation drives animationValue, and every write shows in
 //! the next frame. The discs are drawn by the scene graph itself on every frame (as triangles, or
 //! by the software renderer's own painter), never rasterised into an image of the item's size.
-// Not final: QML's element wrapper derives from every creatable type.
 class RipplePainter : public QQuickItem
 {
     Q_OBJECT

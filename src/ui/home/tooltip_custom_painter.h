@@ -6,7 +6,6 @@
 #include "ui/common/picture_item.h"
 
 //! The status speech bubble in QML, drawn to whatever size the screen gives it.
-// Not final: QML's element wrapper derives from every creatable type.
 class TooltipCustomPainter : public PictureItem
 {
     Q_OBJECT

@@ -6,7 +6,6 @@
 #include "ui/common/picture_item.h"
 
 //! The logo in QML: a white disc with the purple mark, scaled to the item's size.
-// Not final: QML's element wrapper derives from every creatable type.
 class VelmoLogoCustomPainter : public PictureItem
 {
     Q_OBJECT

@@ -14,7 +14,6 @@
 //! saved (never the token itself), the check of a token and a repository against GitHub with its
 //! verdict in words, and the save of the three values into the settings file, after which the
 //! services run on them.
-// Not final: QML's element wrapper derives from every creatable type.
 class SetupForm : public QObject
 {
     Q_OBJECT
