@@ -25,7 +25,7 @@ struct ZipBuildOptions
     std::int64_t memoryBudget = std::int64_t(64) << 20;
     //! A file larger than this is read and compressed in pieces of this size, on several threads,
     //! joined into one Deflate stream: a large file then costs a few pieces of memory, not its size
-    //! twice over, and no longer leaves the other cores idle. Smaller files are one piece; 0 never
+    //! twice over, and keeps every core busy. Smaller files are one piece; 0 never
     //! splits a file.
     std::uint64_t chunkSize = std::uint64_t(2) << 20;
     //! Compress only on helper threads of lower priority, the calling thread only writing: a

@@ -60,8 +60,8 @@ void BoxShadow::paint(QPainter *painter)
 
 QImage BoxShadow::picture(QSize pixels, qreal ratio)
 {
-    // At one device pixel to a logical one the shadow's own image is the picture as it stands (the
-    // window's glow is 0.7 MB, made once rather than twice and copied).
+    // At one device pixel to a logical one the shadow's own image is the picture as it stands: made
+    // once, not made, drawn onto a second image and copied.
     if (ratio == 1.0) {
         QImage glow = painters::box_shadow::image(size(), QSizeF(m_boxWidth, m_boxHeight), m_cornerRadius,
                                                   m_color, m_blurRadius);

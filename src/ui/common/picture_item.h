@@ -16,13 +16,12 @@ class QPainter;
 //! change is drawn then.
 //!
 //! Qt's painted item draws into a pixmap that it shares with its texture, so every drawing after the
-//! first copied the whole image before painting over it (for the window's background, 1.4 MB twice
-//! before the first frame); here the image is made, drawn and handed over, never copied.
+//! first copies the whole image before painting over it; here the image is made, drawn and handed
+//! over, never copied.
 //!
 //! With Qt Quick's software renderer, until the window has presented its first frame, the picture
-//! is drawn straight into the frame instead, and its image is made on a frame after that. Every
-//! image is memory the process touches for the first time, and on a virtual machine each fresh page
-//! costs some 15 us: the home screen's pictures were a tenth of its start-up.
+//! is drawn straight into the frame instead, and its image is made on a frame after that: every
+//! image is memory the process touches for the first time, which start-up would otherwise wait for.
 class PictureItem : public QQuickItem
 {
     Q_OBJECT

@@ -58,7 +58,7 @@ TextRoleStyle styleOf(Theme::Role role)
 //! The bytes of a font file built into the program. Given the file's name, Qt reads the whole of it
 //! into memory twice: once to add it, and once more when text first takes it. Handed the bytes the
 //! program already holds (stored uncompressed), it copies nothing and reads only the tables it uses,
-//! which spares start-up some 400 freshly touched pages (1.6 MB).
+//! so start-up touches no fresh memory for the fonts it does not draw yet.
 QByteArray fontFileBytes(const QString &path)
 {
     const QResource resource(path);
