@@ -67,7 +67,7 @@ int main(int argc, char **argv)
     server.setRecordBodies(parser.isSet(recordOption));
     for (const QString &text : parser.values(faultOption)) {
         const QUrlQuery query(text);
-        const auto service = StandInServer::serviceNamed(query.queryItemValue(QStringLiteral("service")));
+        const auto service = StandInFaults::serviceNamed(query.queryItemValue(QStringLiteral("service")));
         QString problem;
         const auto fault = StandInFault::fromQuery(query, &problem);
         if (!fault || !service) {

@@ -5,7 +5,8 @@
 #include <QJsonObject>
 #include <QUrlQuery>
 
-#include "stand_in_server.h"
+#include "stand_in_faults.h"
+#include "stand_in_request_log.h"
 
 namespace {
 
@@ -40,12 +41,12 @@ StandInAnswer StandInControl::answer(const StandInRequest &request)
 
 StandInAnswer StandInControl::answerFault(const StandInRequest &request, const QUrlQuery &query)
 {
-    const auto service = StandInServer::serviceNamed(query.queryItemValue(QStringLiteral("service")));
+    const auto service = StandInFaults::serviceNamed(query.queryItemValue(QStringLiteral("service")));
     if (request.method == "DELETE") {
         if (service)
-            m_server.clearFault(*service);
+            m_faults.clear(*service);
         else
-            m_server.clearFaults();
+            m_faults.clearAll();
         return done();
     }
     if (request.method != "POST" || !service)
@@ -54,18 +55,18 @@ StandInAnswer StandInControl::answerFault(const StandInRequest &request, const Q
     const auto fault = StandInFault::fromQuery(query, &problem);
     if (!fault)
         return refused(400, problem);
-    m_server.setFault(*service, *fault);
+    m_faults.set(*service, *fault);
     return done();
 }
 
 StandInAnswer StandInControl::answerRequests(const StandInRequest &request)
 {
     if (request.method == "DELETE") {
-        m_server.clearRequests();
+        m_log.clear();
         return done();
     }
     QJsonArray list;
-    for (const StandInRequest &seen : m_server.requests()) {
+    for (const StandInRequest &seen : m_log.requests()) {
         QJsonObject headers;
         for (const auto &[name, value] : seen.headers)
             headers.insert(QString::fromLatin1(name), QString::fromLatin1(value));

@@ -2,13 +2,10 @@
 #include "stand_in_releases.h"
 
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QUrlQuery>
 
-#include "stand_in_github.h"
 #include "stand_in_path.h"
-#include "stand_in_routes.h"
 
 namespace {
 
@@ -21,21 +18,24 @@ QString decoded(const QByteArray &segment)
 
 } // namespace
 
-StandInReleases::StandInReleases(StandInGitHub &github) : m_github(github) {}
-
-void StandInReleases::addRoutes(StandInRoutes &api, StandInRoutes &uploads, StandInRoutes &links)
+void StandInReleases::addRoutes(StandInGitHubRoutes &routes)
 {
-    api.add("GET", "/repos/{}/{}/releases/tags/{}", this, &StandInReleases::getByTag);
-    api.add("POST", "/repos/{}/{}/releases", this, &StandInReleases::create);
-    api.add("DELETE", "/repos/{}/{}/releases/assets/{}", this, &StandInReleases::deleteAsset);
-    uploads.add("POST", "/repos/{}/{}/releases/{}/assets", this, &StandInReleases::uploadAsset);
-    links.add("GET", "/{}/{}/releases/download/{}/{}", this, &StandInReleases::download);
+    using Access = StandInAccount::Access;
+    routes.api.add("GET", "/repos/{}/{}/releases/tags/{}",
+                   m_account.repositoryRoute(Access::Read, this, &StandInReleases::getByTag));
+    routes.api.add("POST", "/repos/{}/{}/releases",
+                   m_account.repositoryRoute(Access::Write, this, &StandInReleases::create));
+    routes.api.add("DELETE", "/repos/{}/{}/releases/assets/{}",
+                   m_account.repositoryRoute(Access::Write, this, &StandInReleases::deleteAsset));
+    routes.uploads.add("POST", "/repos/{}/{}/releases/{}/assets",
+                       m_account.repositoryRoute(Access::Write, this, &StandInReleases::uploadAsset));
+    routes.links.add("GET", "/{}/{}/releases/download/{}/{}", this, &StandInReleases::download);
 }
 
 std::optional<QByteArray> StandInReleases::storedAsset(const QString &owner, const QString &repo,
                                                        const QString &name) const
 {
-    for (const Release &release : m_releases.value(StandInGitHub::repositoryKey(owner, repo))) {
+    for (const Release &release : m_releases.value(StandInAccount::repositoryKey(owner, repo))) {
         for (const Asset &asset : release.assets) {
             if (asset.name == name)
                 return asset.bytes;
@@ -69,86 +69,69 @@ StandInReleases::Release *StandInReleases::releaseOf(const QString &repositoryKe
     return nullptr;
 }
 
-StandInAnswer StandInReleases::getByTag(const StandInRequest &request, const QByteArrayList &captures,
-                                        const std::optional<StandInFault> &fault)
+StandInAnswer StandInReleases::getByTag(const RepositoryCall &call)
 {
-    const auto found = m_github.repositoryFor(request, captures, StandInGitHub::Access::Read);
-    if (const auto *refused = std::get_if<StandInAnswer>(&found))
-        return *refused;
-    const StandInGitHub::Repository *repository = std::get<StandInGitHub::Repository *>(found);
-    const Release *release =
-        releaseOf(StandInGitHub::repositoryKey(repository->owner, repository->name), decoded(captures.at(2)));
+    const Release *release = releaseOf(call.key, decoded(call.captures.at(0)));
     if (!release)
-        return StandInGitHub::error(404, QStringLiteral("Not Found"));
-    return StandInAnswer::json(200, releaseJson(*release, fault));
+        return StandInAccount::notFound();
+    return StandInAnswer::json(200, releaseJson(*release, call.fault));
 }
 
-StandInAnswer StandInReleases::create(const StandInRequest &request, const QByteArrayList &captures,
-                                      const std::optional<StandInFault> &fault)
+StandInAnswer StandInReleases::create(const RepositoryCall &call)
 {
-    const auto found = m_github.repositoryFor(request, captures, StandInGitHub::Access::Write);
-    if (const auto *refused = std::get_if<StandInAnswer>(&found))
+    const StandInAccount::Repository &repository = call.repository;
+    QJsonObject input;
+    if (auto refused = StandInAccount::readJsonBody(call.request, &input))
         return *refused;
-    const StandInGitHub::Repository *repository = std::get<StandInGitHub::Repository *>(found);
-    QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(request.body, &parseError);
-    if (parseError.error != QJsonParseError::NoError || !document.isObject())
-        return StandInGitHub::error(400, QStringLiteral("Problems parsing JSON"));
-    const QJsonObject input = document.object();
     const QString tag = input.value(u"tag_name").toString();
     if (tag.isEmpty()) {
-        return StandInGitHub::validationFailed(
+        return StandInAccount::validationFailed(
             QJsonObject{{"resource", "Release"}, {"code", "missing_field"}, {"field", "tag_name"}});
     }
     // A tag needs a commit to point at.
-    if (repository->looks.empty)
-        return StandInGitHub::error(422, QStringLiteral("Repository is empty."));
-    const QString key = StandInGitHub::repositoryKey(repository->owner, repository->name);
-    if (releaseOf(key, tag)) {
-        return StandInGitHub::validationFailed(
+    if (repository.looks.empty)
+        return StandInAccount::error(422, QStringLiteral("Repository is empty."));
+    if (releaseOf(call.key, tag)) {
+        return StandInAccount::validationFailed(
             QJsonObject{{"resource", "Release"}, {"code", "already_exists"}, {"field", "tag_name"}});
     }
     Release release;
     release.id = ++m_nextId;
-    release.owner = repository->owner;
-    release.repo = repository->name;
+    release.owner = repository.owner;
+    release.repo = repository.name;
     release.tag = tag;
     release.name = input.value(u"name").toString(tag);
     release.body = input.value(u"body").toString();
     release.draft = input.value(u"draft").toBool(false);
     release.prerelease = input.value(u"prerelease").toBool(false);
-    m_releases[key].append(release);
-    m_releaseOrder << repository->owner + u'/' + repository->name + u'/' + tag;
-    return StandInAnswer::json(201, releaseJson(release, fault));
+    m_releases[call.key].append(release);
+    m_releaseOrder << repository.owner + u'/' + repository.name + u'/' + tag;
+    return StandInAnswer::json(201, releaseJson(release, call.fault));
 }
 
-StandInAnswer StandInReleases::uploadAsset(const StandInRequest &request, const QByteArrayList &captures,
-                                           const std::optional<StandInFault> &)
+StandInAnswer StandInReleases::uploadAsset(const RepositoryCall &call)
 {
-    const auto found = m_github.repositoryFor(request, captures, StandInGitHub::Access::Write);
-    if (const auto *refused = std::get_if<StandInAnswer>(&found))
-        return *refused;
-    const StandInGitHub::Repository *repository = std::get<StandInGitHub::Repository *>(found);
+    const StandInRequest &request = call.request;
     Release *release = nullptr;
-    for (Release &candidate : m_releases[StandInGitHub::repositoryKey(repository->owner, repository->name)]) {
-        if (QByteArray::number(candidate.id) == captures.at(2))
+    for (Release &candidate : m_releases[call.key]) {
+        if (QByteArray::number(candidate.id) == call.captures.at(0))
             release = &candidate;
     }
     if (!release)
-        return StandInGitHub::error(404, QStringLiteral("Not Found"));
+        return StandInAccount::notFound();
 
     const QUrlQuery query(QString::fromUtf8(request.query));
     const QString requested = query.queryItemValue(QStringLiteral("name"), QUrl::FullyDecoded);
     const QString name = assetNameFor(requested);
     if (name.isEmpty()) {
-        return StandInGitHub::validationFailed(
+        return StandInAccount::validationFailed(
             QJsonObject{{"resource", "ReleaseAsset"}, {"code", "missing_field"}, {"field", "name"}});
     }
     const QByteArray contentType = request.header("content-type").value_or(QByteArray());
     if (contentType.isEmpty())
-        return StandInGitHub::error(422, QStringLiteral("Content-Type header is required"));
+        return StandInAccount::error(422, QStringLiteral("Content-Type header is required"));
     if (request.bodySize > m_assetLimit) {
-        return StandInGitHub::validationFailed(QJsonObject{
+        return StandInAccount::validationFailed(QJsonObject{
             {"resource", "ReleaseAsset"},
             {"code", "custom"},
             {"field", "size"},
@@ -157,7 +140,7 @@ StandInAnswer StandInReleases::uploadAsset(const StandInRequest &request, const 
     }
     for (const Asset &asset : release->assets) {
         if (asset.name == name) {
-            return StandInGitHub::validationFailed(
+            return StandInAccount::validationFailed(
                 QJsonObject{{"resource", "ReleaseAsset"}, {"code", "already_exists"}, {"field", "name"}});
         }
     }
@@ -176,13 +159,13 @@ StandInAnswer StandInReleases::download(const StandInRequest &, const QByteArray
                                         const std::optional<StandInFault> &) const
 {
     const StandInAnswer notFound{404, "Not Found", "text/plain; charset=utf-8"};
-    const StandInGitHub::Repository *repository =
-        m_github.repositoryOf(decoded(captures.at(0)), decoded(captures.at(1)));
+    const StandInAccount::Repository *repository =
+        m_account.repositoryOf(decoded(captures.at(0)), decoded(captures.at(1)));
     // A private repository's assets need a sign-in that a link does not carry.
     if (!repository || repository->looks.isPrivate)
         return notFound;
     for (const Release &release :
-         m_releases.value(StandInGitHub::repositoryKey(repository->owner, repository->name))) {
+         m_releases.value(StandInAccount::repositoryKey(repository->owner, repository->name))) {
         if (release.tag != decoded(captures.at(2)))
             continue;
         for (const Asset &asset : release.assets) {
@@ -193,16 +176,11 @@ StandInAnswer StandInReleases::download(const StandInRequest &, const QByteArray
     return notFound;
 }
 
-StandInAnswer StandInReleases::deleteAsset(const StandInRequest &request, const QByteArrayList &captures,
-                                           const std::optional<StandInFault> &)
+StandInAnswer StandInReleases::deleteAsset(const RepositoryCall &call)
 {
-    const auto found = m_github.repositoryFor(request, captures, StandInGitHub::Access::Write);
-    if (const auto *refused = std::get_if<StandInAnswer>(&found))
-        return *refused;
-    const StandInGitHub::Repository *repository = std::get<StandInGitHub::Repository *>(found);
-    for (Release &release : m_releases[StandInGitHub::repositoryKey(repository->owner, repository->name)]) {
+    for (Release &release : m_releases[call.key]) {
         for (qsizetype i = 0; i < release.assets.size(); ++i) {
-            if (QByteArray::number(release.assets.at(i).id) != captures.at(2))
+            if (QByteArray::number(release.assets.at(i).id) != call.captures.at(0))
                 continue;
             m_assetOrder.removeOne(release.owner + u'/' + release.repo + u'/' + release.tag + u'/' +
                                    release.assets.at(i).name);
@@ -210,19 +188,19 @@ StandInAnswer StandInReleases::deleteAsset(const StandInRequest &request, const 
             return StandInAnswer{204};
         }
     }
-    return StandInGitHub::error(404, QStringLiteral("Not Found"));
+    return StandInAccount::notFound();
 }
 
 QJsonObject StandInReleases::releaseJson(const Release &release,
                                          const std::optional<StandInFault> &fault) const
 {
-    const QString api = m_github.apiUrlOf(release.owner, release.repo);
+    const QString api = m_account.apiUrlOf(release.owner, release.repo);
     const QString id = QString::number(release.id);
     const QUrl uploads = fault && !fault->uploadOrigin.isEmpty() ? fault->uploadOrigin : m_uploadsOrigin;
     QJsonArray assets;
     for (const Asset &asset : release.assets)
         assets.append(assetJson(release, asset));
-    const QString html = m_github.origin().toString() + u'/' + release.owner + u'/' + release.repo;
+    const QString html = m_account.origin().toString() + u'/' + release.owner + u'/' + release.repo;
     return QJsonObject{
         {"url", api + QStringLiteral("/releases/") + id},
         {"html_url", html + QStringLiteral("/releases/tag/") + release.tag},
@@ -249,11 +227,11 @@ QJsonObject StandInReleases::releaseJson(const Release &release,
 
 QJsonObject StandInReleases::assetJson(const Release &release, const Asset &asset) const
 {
-    const QString api = m_github.apiUrlOf(release.owner, release.repo);
+    const QString api = m_account.apiUrlOf(release.owner, release.repo);
     return QJsonObject{
         {"url", api + QStringLiteral("/releases/assets/%1").arg(asset.id)},
         {"browser_download_url",
-         m_github.origin().toString() + u'/' +
+         m_account.origin().toString() + u'/' +
              QString::fromLatin1(StandInPath::encode({release.owner, release.repo, QStringLiteral("releases"),
                                                       QStringLiteral("download"), release.tag, asset.name}))},
         {"id", asset.id},

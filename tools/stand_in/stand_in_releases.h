@@ -10,13 +10,9 @@
 #include <QStringList>
 #include <QUrl>
 
-#include "stand_in_answer.h"
-#include "stand_in_fault.h"
-#include "stand_in_request.h"
+#include "stand_in_account.h"
 
 class QJsonObject;
-class StandInGitHub;
-class StandInRoutes;
 
 //! The releases of the stand-in's repositories and their assets: finding a release by its tag,
 //! making one, uploading an asset to the uploads origin, downloading it again and deleting it.
@@ -25,10 +21,10 @@ class StandInReleases final
     Q_DISABLE_COPY_MOVE(StandInReleases)
 
 public:
-    explicit StandInReleases(StandInGitHub &github);
+    explicit StandInReleases(StandInAccount &account) : m_account(account) {}
 
     //! Adds its routes: the API's, the uploads origin's, and the download addresses'.
-    void addRoutes(StandInRoutes &api, StandInRoutes &uploads, StandInRoutes &links);
+    void addRoutes(StandInGitHubRoutes &routes);
 
     void setUploadsOrigin(const QUrl &origin) { m_uploadsOrigin = origin; }
     void setAssetLimit(qint64 bytes) { m_assetLimit = bytes; }
@@ -45,6 +41,8 @@ public:
     [[nodiscard]] static QString assetNameFor(const QString &requested);
 
 private:
+    using RepositoryCall = StandInAccount::RepositoryCall;
+
     struct Asset
     {
         qint64 id = 0;
@@ -66,23 +64,19 @@ private:
         QList<Asset> assets;
     };
 
-    [[nodiscard]] StandInAnswer getByTag(const StandInRequest &request, const QByteArrayList &captures,
-                                         const std::optional<StandInFault> &fault);
-    [[nodiscard]] StandInAnswer create(const StandInRequest &request, const QByteArrayList &captures,
-                                       const std::optional<StandInFault> &fault);
-    [[nodiscard]] StandInAnswer uploadAsset(const StandInRequest &request, const QByteArrayList &captures,
-                                            const std::optional<StandInFault> &fault);
+    [[nodiscard]] StandInAnswer getByTag(const RepositoryCall &call);
+    [[nodiscard]] StandInAnswer create(const RepositoryCall &call);
+    [[nodiscard]] StandInAnswer uploadAsset(const RepositoryCall &call);
     [[nodiscard]] StandInAnswer download(const StandInRequest &request, const QByteArrayList &captures,
                                          const std::optional<StandInFault> &fault) const;
-    [[nodiscard]] StandInAnswer deleteAsset(const StandInRequest &request, const QByteArrayList &captures,
-                                            const std::optional<StandInFault> &fault);
+    [[nodiscard]] StandInAnswer deleteAsset(const RepositoryCall &call);
 
     [[nodiscard]] QJsonObject releaseJson(const Release &release,
                                           const std::optional<StandInFault> &fault) const;
     [[nodiscard]] QJsonObject assetJson(const Release &release, const Asset &asset) const;
     [[nodiscard]] Release *releaseOf(const QString &repositoryKey, const QString &tag);
 
-    StandInGitHub &m_github;
+    StandInAccount &m_account;
     QUrl m_uploadsOrigin;
     qint64 m_assetLimit = qint64(2) << 30;
     //! By repository key, in the order they were created.

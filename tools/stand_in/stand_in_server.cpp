@@ -1,9 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "stand_in_server.h"
 
-#include <QJsonObject>
-
-#include "stand_in_control.h"
 #include "stand_in_github.h"
 #include "stand_in_http_server.h"
 #include "stand_in_relay.h"
@@ -11,7 +8,7 @@
 
 StandInServer::StandInServer(QObject *parent)
     : QObject(parent), m_github(std::make_unique<StandInGitHub>()),
-      m_shortener(std::make_unique<StandInShortener>()), m_control(std::make_unique<StandInControl>(*this)),
+      m_shortener(std::make_unique<StandInShortener>()),
       m_http(std::make_unique<StandInHttpServer>(
           [this](const Request &request) { return dropsOnArrival(request); },
           [this](const Request &request) { return answer(request); }))
@@ -20,17 +17,6 @@ StandInServer::StandInServer(QObject *parent)
 }
 
 StandInServer::~StandInServer() = default;
-
-std::optional<StandInServer::Service> StandInServer::serviceNamed(const QString &name)
-{
-    if (name == u"github")
-        return Service::GitHub;
-    if (name == u"uploads")
-        return Service::Uploads;
-    if (name == u"shortener")
-        return Service::Shortener;
-    return std::nullopt;
-}
 
 bool StandInServer::start(quint16 port)
 {
@@ -44,15 +30,15 @@ bool StandInServer::start(quint16 port)
     m_innerUploadsPort = *inner;
     // The uploads origin's bytes pass a relay, which can take them slowly when a test asks.
     m_uploadsRelay = std::make_unique<StandInRelay>(m_innerUploadsPort, [this] {
-        const auto it = m_faults.constFind(Service::Uploads);
-        return it == m_faults.constEnd() ? qint64(0) : it->throttleBytesPerSecond;
+        const StandInFault *fault = m_faults.active(Service::Uploads);
+        return fault ? fault->throttleBytesPerSecond : qint64(0);
     });
     const std::optional<quint16> uploads = m_uploadsRelay->listen(0);
     if (!uploads)
         return false;
     m_uploadsPort = *uploads;
-    m_github->setOrigin(origin());
-    m_github->setUploadsOrigin(uploadsOrigin());
+    m_github->account().setOrigin(origin());
+    m_github->releases().setUploadsOrigin(uploadsOrigin());
     m_shortener->setOrigin(origin());
     return true;
 }
@@ -69,7 +55,7 @@ QUrl StandInServer::uploadsOrigin() const
 
 void StandInServer::setAssetLimit(qint64 bytes)
 {
-    m_github->setAssetLimit(bytes);
+    m_github->releases().setAssetLimit(bytes);
 }
 
 QUrl StandInServer::shortenerBaseUrl() const
@@ -79,43 +65,28 @@ QUrl StandInServer::shortenerBaseUrl() const
 
 void StandInServer::setToken(const QString &token)
 {
-    m_github->setToken(token);
+    m_github->account().setToken(token);
 }
 
 void StandInServer::setLogin(const QString &login)
 {
-    m_github->setLogin(login);
+    m_github->account().setLogin(login);
 }
 
 const QString &StandInServer::token() const
 {
-    return m_github->token();
+    return m_github->account().token();
 }
 
 void StandInServer::addRepository(const QString &owner, const QString &name, const StandInRepository &looks)
 {
-    m_github->addRepository(owner, name, looks);
-}
-
-void StandInServer::setFault(Service service, const StandInFault &fault)
-{
-    m_faults.insert(service, fault);
-}
-
-void StandInServer::clearFault(Service service)
-{
-    m_faults.remove(service);
-}
-
-void StandInServer::clearFaults()
-{
-    m_faults.clear();
+    m_github->account().addRepository(owner, name, looks);
 }
 
 QList<StandInServer::Request> StandInServer::requestsTo(Service service) const
 {
     QList<Request> matching;
-    for (const Request &request : m_requests) {
+    for (const Request &request : m_log.requests()) {
         if (serviceOf(request) == service)
             matching << request;
     }
@@ -125,28 +96,28 @@ QList<StandInServer::Request> StandInServer::requestsTo(Service service) const
 std::optional<QByteArray> StandInServer::storedFile(const QString &owner, const QString &repo,
                                                     const QString &path) const
 {
-    return m_github->storedFile(owner, repo, path);
+    return m_github->contents().storedFile(owner, repo, path);
 }
 
 QStringList StandInServer::storedPaths() const
 {
-    return m_github->storedPaths();
+    return m_github->contents().storedPaths();
 }
 
 std::optional<QByteArray> StandInServer::storedAsset(const QString &owner, const QString &repo,
                                                      const QString &name) const
 {
-    return m_github->storedAsset(owner, repo, name);
+    return m_github->releases().storedAsset(owner, repo, name);
 }
 
 QStringList StandInServer::storedAssets() const
 {
-    return m_github->storedAssets();
+    return m_github->releases().storedAssets();
 }
 
 QStringList StandInServer::releases() const
 {
-    return m_github->releases();
+    return m_github->releases().releases();
 }
 
 std::optional<StandInServer::Service> StandInServer::serviceOf(const Request &request) const
@@ -160,24 +131,13 @@ std::optional<StandInServer::Service> StandInServer::serviceOf(const Request &re
     return std::nullopt;
 }
 
-std::optional<StandInFault> StandInServer::takeFault(Service service, const Request &request)
-{
-    const auto it = m_faults.find(service);
-    if (it == m_faults.end() || !it->appliesTo(request))
-        return std::nullopt;
-    StandInFault fault = *it;
-    if (it->times && --*it->times <= 0)
-        m_faults.erase(it);
-    return fault;
-}
-
 bool StandInServer::dropsOnArrival(const Request &request)
 {
     const auto service = serviceOf(request);
-    if (!service || !m_faults.contains(*service) || !m_faults.value(*service).closeConnection ||
-        !m_faults.value(*service).appliesTo(request))
+    const StandInFault *fault = service ? m_faults.active(*service) : nullptr;
+    if (!fault || !fault->closeConnection || !fault->appliesTo(request))
         return false;
-    (void)takeFault(*service, request);
+    (void)m_faults.take(*service, request);
     Request dropped = request;
     dropped.bodySize = -1;
     ++m_droppedConnections;
@@ -188,7 +148,7 @@ bool StandInServer::dropsOnArrival(const Request &request)
 StandInAnswer StandInServer::answer(const Request &request)
 {
     if (StandInControl::isControlRequest(request))
-        return m_control->answer(request);
+        return m_control.answer(request);
     record(request);
 
     const auto service = serviceOf(request);
@@ -198,10 +158,10 @@ StandInAnswer StandInServer::answer(const Request &request)
         if (auto answer = m_shortener->answerLink(request))
             return *answer;
         // GitHub serves its API at the root, so anything else gets its kind of not-found.
-        return StandInGitHub::error(404, QStringLiteral("Not Found"));
+        return StandInAccount::notFound();
     }
 
-    const std::optional<StandInFault> fault = takeFault(*service, request);
+    const std::optional<StandInFault> fault = m_faults.take(*service, request);
     if (fault && fault->hang)
         return StandInAnswer::hang();
     if (fault && fault->closeConnection) {
@@ -226,8 +186,6 @@ StandInAnswer StandInServer::answer(const Request &request)
 
 void StandInServer::record(Request request)
 {
-    if (!m_recordBodies)
-        request.body.clear();
-    m_requests.append(std::move(request));
+    m_log.record(std::move(request));
     emit requestReceived();
 }

@@ -6,18 +6,19 @@
 
 #include <QByteArray>
 #include <QList>
-#include <QMap>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
 
 #include "stand_in_answer.h"
+#include "stand_in_control.h"
 #include "stand_in_fault.h"
+#include "stand_in_faults.h"
 #include "stand_in_repository.h"
 #include "stand_in_request.h"
+#include "stand_in_request_log.h"
 
-class StandInControl;
 class StandInGitHub;
 class StandInHttpServer;
 class StandInRelay;
@@ -25,28 +26,19 @@ class StandInShortener;
 
 //! A loopback HTTP server that speaks the part of GitHub's API (repositories, contents, releases,
 //! release assets on an uploads origin of its own) and of the link shortener's API that Velmo
-//! uses, with switches for faults, for tests, benchmarks and the demo.
+//! uses, with switches for faults, for tests, benchmarks and the demo. It sends each request to
+//! its service, playing the fault switched on for it, and the /_stand_in/ requests to the control.
 class StandInServer final : public QObject
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(StandInServer)
 
 public:
-    enum class Service
-    {
-        //! GitHub's API: repositories, contents, releases.
-        GitHub,
-        //! GitHub's uploads origin, where release assets go.
-        Uploads,
-        Shortener
-    };
+    using Service = StandInService;
     using Request = StandInRequest;
 
     explicit StandInServer(QObject *parent = nullptr);
     ~StandInServer() override;
-
-    //! "github", "uploads" or "shortener", as the control endpoint and the program's options spell them.
-    [[nodiscard]] static std::optional<Service> serviceNamed(const QString &name);
 
     //! Listens on 127.0.0.1 at `port` (0: chosen by the system). False when that fails.
     [[nodiscard]] bool start(quint16 port = 0);
@@ -72,16 +64,16 @@ public:
     //! The largest release asset taken: GitHub's 2 GiB unless a test lowers it.
     void setAssetLimit(qint64 bytes);
 
-    void setFault(Service service, const StandInFault &fault);
-    void clearFault(Service service);
-    void clearFaults();
+    void setFault(Service service, const StandInFault &fault) { m_faults.set(service, fault); }
+    void clearFault(Service service) { m_faults.clear(service); }
+    void clearFaults() { m_faults.clearAll(); }
 
     //! Every request received, oldest first (dropped connections included, with what was read).
-    [[nodiscard]] const QList<Request> &requests() const { return m_requests; }
+    [[nodiscard]] const QList<Request> &requests() const { return m_log.requests(); }
     [[nodiscard]] QList<Request> requestsTo(Service service) const;
-    void clearRequests() { m_requests.clear(); }
+    void clearRequests() { m_log.clear(); }
     //! Request bodies are kept by default; a long benchmark turns this off.
-    void setRecordBodies(bool record) { m_recordBodies = record; }
+    void setRecordBodies(bool record) { m_log.setRecordBodies(record); }
     //! Connections dropped by the close fault.
     [[nodiscard]] int droppedConnections() const { return m_droppedConnections; }
 
@@ -104,8 +96,6 @@ signals:
 
 private:
     [[nodiscard]] std::optional<Service> serviceOf(const Request &request) const;
-    //! The active fault of `service` when it applies to `request`, counting one use of it.
-    [[nodiscard]] std::optional<StandInFault> takeFault(Service service, const Request &request);
     [[nodiscard]] bool dropsOnArrival(const Request &request);
     [[nodiscard]] StandInAnswer answer(const Request &request);
     void record(Request request);
@@ -114,13 +104,12 @@ private:
     //! Where the relay in front of the uploads origin hands its connections on.
     quint16 m_innerUploadsPort = 0;
     quint16 m_uploadsPort = 0;
-    QMap<Service, StandInFault> m_faults;
-    QList<Request> m_requests;
-    bool m_recordBodies = true;
+    StandInFaults m_faults;
+    StandInRequestLog m_log;
+    StandInControl m_control{m_faults, m_log};
     int m_droppedConnections = 0;
     std::unique_ptr<StandInGitHub> m_github;
     std::unique_ptr<StandInShortener> m_shortener;
-    std::unique_ptr<StandInControl> m_control;
     //! Last, so their connections close before the services they would reach.
     std::unique_ptr<StandInHttpServer> m_http;
     std::unique_ptr<StandInRelay> m_uploadsRelay;
