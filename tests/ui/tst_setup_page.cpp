@@ -8,11 +8,11 @@
 
 #include <memory>
 
-#include "platform/dotenv.h"
 #include "platform/os.h"
 #include "quick_support/quick_items.h"
 #include "quick_support/window_driver.h"
 #include "services/logger.h"
+#include "support/loaded_settings.h"
 #include "support/process_state.h"
 #include "support/qml_warnings.h"
 #include "ui/app/setup_locator.h"
@@ -49,10 +49,9 @@ private:
     [[nodiscard]] bool load(Os os)
     {
         platform::setOsOverride(os);
-        dotenv().loadFromText(
+        setupLocator(testing::loadedSettings(
             QStringLiteral("GITHUB_TOKEN=%1\nGITHUB_USERNAME=someone\nGITHUB_REPO_NAME=files\n")
-                .arg(savedToken));
-        setupLocator();
+                .arg(savedToken)));
         registerVelmoQmlTypes();
         m_engine = std::make_unique<QQmlApplicationEngine>();
         m_engine->load(QUrl(QStringLiteral("qrc:/Velmo/Main.qml")));
