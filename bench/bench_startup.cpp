@@ -9,6 +9,7 @@
 //     first_frame_ns=N
 #include <cstdio>
 #include <exception>
+#include <memory>
 
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
@@ -16,6 +17,7 @@
 #include "app/startup.h"
 #include "app/velmo_application.h"
 #include "first_frame.h"
+#include "services/settings_service.h"
 
 namespace {
 
@@ -39,7 +41,8 @@ int main(int argc, char **argv)
     const long long mainNs = bench::monotonicNs();
     platform::selectHeadlessDisplay();
     // The home screen's start-up is measured: settings that would open the setup page are refused.
-    if (const QStringList problems = loadSettings(); !problems.isEmpty()) {
+    std::unique_ptr<SettingsService> settings = loadSettings();
+    if (const QStringList &problems = settings->problems(); !problems.isEmpty()) {
         std::fprintf(stderr, "velmo_bench_startup: %s\n", qPrintable(problems.join(QStringLiteral("; "))));
         return 1;
     }
@@ -48,7 +51,7 @@ int main(int argc, char **argv)
     const long long applicationNs = bench::monotonicNs();
     VelmoView view;
     try {
-        view = startView();
+        view = startView(std::move(settings));
     } catch (const std::exception &error) {
         std::fprintf(stderr, "velmo_bench_startup: %s\n", error.what());
         return 1;

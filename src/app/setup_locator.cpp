@@ -4,7 +4,6 @@
 #include <QElapsedTimer>
 
 #include "app/native_file_dialog.h"
-#include "platform/dotenv.h"
 #include "services/file_service.h"
 #include "services/github_service.h"
 #include "services/history_service.h"
@@ -12,7 +11,7 @@
 #include "services/logger.h"
 #include "services/preferences_service.h"
 #include "services/random_service.h"
-#include "services/settings.h"
+#include "services/settings_service.h"
 #include "services/shortener_service.h"
 #include "services/toast_service.h"
 #include "services/zip_service.h"
@@ -29,44 +28,19 @@ template <typename T, typename Make> void registerService(const char *name, Make
     locator().registerLazySingleton<T>(std::move(make), QString::fromLatin1(name));
 }
 
-//! The settings, parsed from the loaded `.env` when the first service that needs them is made, and
-//! only then: the registry is filled before anything may read them. Parsed again after a reload.
-class SettingsOnFirstUse final
-{
-public:
-    [[nodiscard]] const Settings &get()
-    {
-        if (!m_settings)
-            m_settings = Settings::fromDotEnv(dotenv());
-        return *m_settings;
-    }
-
-    void forget() { m_settings.reset(); }
-
-private:
-    std::optional<Settings> m_settings;
-};
-
-//! The settings of the registry set up last, for applyReloadedSettings().
-std::weak_ptr<SettingsOnFirstUse> &currentSettings()
-{
-    static std::weak_ptr<SettingsOnFirstUse> settings;
-    return settings;
-}
-
 } // namespace
 
-void setupLocator()
+void setupLocator(std::unique_ptr<SettingsService> settings)
 {
     QElapsedTimer stopwatch;
     stopwatch.start();
 
-    auto settings = std::make_shared<SettingsOnFirstUse>();
-    currentSettings() = settings;
-    registerService<GithubService>("GithubService",
-                                   [settings] { return std::make_unique<GithubService>(settings->get()); });
-    registerService<ShortenerService>("ShortenerService",
-                                      [settings] { return ShortenerService::create(settings->get()); });
+    registerService<GithubService>("GithubService", [] {
+        return std::make_unique<GithubService>(locator().get<SettingsService>().settings());
+    });
+    registerService<ShortenerService>("ShortenerService", [] {
+        return ShortenerService::create(locator().get<SettingsService>().settings());
+    });
     registerService<RandomService>("RandomService");
     registerService<ZipService>("ZipService");
     registerService<FileService>(
@@ -75,19 +49,17 @@ void setupLocator()
     registerService<PreferencesService>("PreferencesService");
     registerService<HistoryService>("HistoryService");
 
+    QObject::connect(settings.get(), &SettingsService::changed, settings.get(), [] {
+        // The shortener first: the GitHub service made next asks for the new one.
+        locator().renew<ShortenerService>();
+        locator().renew<GithubService>();
+    });
+    locator().registerInstance<SettingsService>(std::move(settings), QStringLiteral("SettingsService"));
+
     // The logger's first use creates it; its creation belongs to the time reported.
     Logger &log = logger();
     const std::chrono::microseconds elapsed(stopwatch.nsecsElapsed() / 1000);
     log.debug(QStringLiteral("Locator setup in ") + formatElapsed(elapsed));
-}
-
-void applyReloadedSettings()
-{
-    if (const auto settings = currentSettings().lock())
-        settings->forget();
-    // The shortener first: the GitHub service made next asks for the new one.
-    locator().renew<ShortenerService>();
-    locator().renew<GithubService>();
 }
 
 QString formatElapsed(std::chrono::microseconds elapsed)

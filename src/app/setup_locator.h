@@ -2,17 +2,18 @@
 #pragma once
 
 #include <chrono>
+#include <memory>
 
 #include <QString>
 
-//! Registers the services with the registry, constructing none of them, then logs how long
-//! that took (together with the logger's creation) at debug level.
-void setupLocator();
+class SettingsService;
 
-//! Brings settings loaded anew (saved from the setup page) to the services: those made from the
-//! settings are made again from them on their next use; work already running finishes with the
-//! ones it started with.
-void applyReloadedSettings();
+//! Registers the services with the registry, constructing none of them, and last `settings`, the
+//! settings the start-up has read, then logs how long that took (together with the logger's
+//! creation) at debug level. The services made from the settings (the shortener, GitHub) are made
+//! again from new ones on their next use whenever `settings` announces a change; work already
+//! running finishes with the ones it started with.
+void setupLocator(std::unique_ptr<SettingsService> settings);
 
 //! An elapsed time as H:MM:SS.ffffff: hours without leading zeros, then minutes, seconds and
 //! microseconds, for example 0:00:00.002431.

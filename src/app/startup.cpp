@@ -20,14 +20,13 @@
 #include "app/setup_locator.h"
 #include "app/velmo_application.h"
 #include "errors/errors.h"
-#include "platform/dotenv.h"
 #include "platform/headless.h"
 #include "platform/os.h"
 #include "providers/file_notifier.h"
 #include "providers/guarded_run.h"
 #include "services/locator.h"
 #include "services/logger.h"
-#include "services/settings.h"
+#include "services/settings_service.h"
 #include "ui/common/engine_scoped.h"
 #include "ui/common/navigation.h"
 #include "ui/common/theme.h"
@@ -69,28 +68,18 @@ void chooseQuickRenderer()
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
 }
 
-QStringList loadSettings()
+std::unique_ptr<SettingsService> loadSettings()
 {
     QCoreApplication::setApplicationName(QStringLiteral("Velmo"));
     QCoreApplication::setOrganizationName(QString());
-    const QString path = settingsFilePath();
-    try {
-        dotenv().load(path);
-    } catch (const VelmoError &error) {
-        // The program runs on empty settings all the same; the setup page makes the file.
-        dotenv().loadFromText(QString());
-        return {error.message()};
-    }
-    if (const auto token = dotenv().value(QStringLiteral("GITHUB_TOKEN")))
-        Logger::addSecret(*token);
-    QStringList problems;
-    for (const QString &problem : Settings::fromDotEnv(dotenv()).problems())
-        problems << path + QStringLiteral(": ") + problem;
-    return problems;
+    auto settings = std::make_unique<SettingsService>();
+    settings->load();
+    return settings;
 }
 
-VelmoView startView(const QStringList &settingsProblems)
+VelmoView startView(std::unique_ptr<SettingsService> settings)
 {
+    const QStringList settingsProblems = settings->problems();
     const QUrl mainUrl(QStringLiteral("qrc:/Velmo/Main.qml"));
 
     chooseQuickRenderer();
@@ -108,7 +97,7 @@ VelmoView startView(const QStringList &settingsProblems)
     } catch (...) {
         handleUncaughtError(std::current_exception());
     }
-    setupLocator();
+    setupLocator(std::move(settings));
     try {
         Theme::applyToApplication();
         view.engine->load(mainUrl);
@@ -128,8 +117,7 @@ VelmoView startView(const QStringList &settingsProblems)
 
 VelmoView startVelmo(const QStringList &files)
 {
-    const QStringList problems = loadSettings();
-    VelmoView view = startView(problems);
+    VelmoView view = startView(loadSettings());
     shareAtStart(view, files);
     return view;
 }
@@ -192,17 +180,17 @@ int runVelmo(int argc, char **argv, const std::function<void(QQuickWindow *)> &b
 {
     // The settings come first, so that what is wrong with them is told even where no window can
     // open to mend it.
-    const QStringList problems = loadSettings();
-    for (const QString &problem : problems)
+    std::unique_ptr<SettingsService> settings = loadSettings();
+    for (const QString &problem : settings->problems())
         std::fprintf(stderr, "velmo: %s\n", Logger::redacted(problem).toUtf8().constData());
-    if (!problems.isEmpty() && !platform::displayAvailable())
+    if (!settings->problems().isEmpty() && !platform::displayAvailable())
         return 1;
     VelmoApplication app(argc, argv);
     // Desktops match the window to its menu entry and icon by this name.
     QGuiApplication::setDesktopFileName(QStringLiteral(VELMO_APP_ID));
     VelmoView view;
     try {
-        view = startView(problems);
+        view = startView(std::move(settings));
     } catch (const std::exception &error) {
         reportStartupError(error);
         return 1;

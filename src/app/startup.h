@@ -8,6 +8,7 @@
 
 class QQmlApplicationEngine;
 class QQuickWindow;
+class SettingsService;
 
 //! The running application view: the engine that owns it and its window.
 struct VelmoView
@@ -17,10 +18,11 @@ struct VelmoView
 };
 
 //! Loads the settings from the user's configuration folder (application "Velmo", no organisation)
-//! and makes the GitHub token a secret of the logger. Needs no application object. Gives the
-//! reasons the settings cannot work as they are, each naming the file (a missing or empty file,
-//! whose settings then load empty) or the file and its line; empty when they can work.
-[[nodiscard]] QStringList loadSettings();
+//! and makes the GitHub token a secret of the logger. Needs no application object. The service's
+//! problems() are the reasons the settings cannot work as they are, each naming the file (a missing
+//! or empty file, whose settings then load empty) or the file and its line; empty when they can
+//! work.
+[[nodiscard]] std::unique_ptr<SettingsService> loadSettings();
 
 //! On a Linux desktop whose OpenGL runs on the processor (no graphics card, or a virtual display),
 //! makes Qt Quick use its software renderer; elsewhere, and when the environment names a renderer,
@@ -28,10 +30,10 @@ struct VelmoView
 void chooseQuickRenderer();
 
 //! The rest of the start-up, once the settings are loaded and the application object exists: the
-//! registry, the application view under the guarded run and, on Windows and macOS, the window
-//! set-up after the first frame. With `settingsProblems` the view opens on the setup page, which
-//! shows them.
-[[nodiscard]] VelmoView startView(const QStringList &settingsProblems = {});
+//! registry (with `settings` in it), the application view under the guarded run and, on Windows and
+//! macOS, the window set-up after the first frame. With settings that have problems the view opens
+//! on the setup page, which shows them.
+[[nodiscard]] VelmoView startView(std::unique_ptr<SettingsService> settings);
 
 //! The whole start-up sequence inside an existing application object: loadSettings(), then
 //! startView() with what it found, then the files given (paths or file addresses) shared at once

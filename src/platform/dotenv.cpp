@@ -3,12 +3,7 @@
 
 #include <algorithm>
 
-#include <QFile>
-#include <QFileInfo>
 #include <QRegularExpression>
-#include <QStandardPaths>
-
-#include "errors/errors.h"
 
 namespace {
 
@@ -183,55 +178,4 @@ DotEnv::Entries DotEnv::parse(const QString &text, Lines &lines)
         entries.push_back(std::move(*entry));
     }
     return entries;
-}
-
-void DotEnv::load(const QString &path)
-{
-    clear();
-    QFile file(path);
-    if (!QFileInfo::exists(path))
-        throw NotFoundError(QStringLiteral("Settings file not found: %1").arg(path));
-    if (!file.open(QIODevice::ReadOnly))
-        throw FileSystemError(
-            QStringLiteral("Cannot read the settings file %1: %2").arg(path, file.errorString()));
-    const QByteArray bytes = file.readAll();
-    if (bytes.isEmpty())
-        throw EmptyFileError(QStringLiteral("The settings file %1 is empty").arg(path));
-    loadFromText(QString::fromUtf8(bytes));
-}
-
-void DotEnv::loadFromText(const QString &text)
-{
-    clear();
-    m_entries = parse(text, m_lines);
-    m_loaded = true;
-}
-
-void DotEnv::clear()
-{
-    m_entries.clear();
-    m_lines = {};
-    m_loaded = false;
-}
-
-std::optional<QString> DotEnv::value(const QString &key) const
-{
-    if (!m_loaded)
-        throw NotInitializedError(QStringLiteral("The settings have not been loaded yet"));
-    for (const auto &[name, value] : m_entries) {
-        if (name == key)
-            return value;
-    }
-    return std::nullopt;
-}
-
-DotEnv &dotenv()
-{
-    static DotEnv instance;
-    return instance;
-}
-
-QString settingsFilePath()
-{
-    return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + QStringLiteral("/.env");
 }

@@ -7,10 +7,13 @@
 
 #include <QString>
 
-//! The settings map loaded once at start-up from the user's `.env` file (KEY=VALUE lines).
+//! The reader of the `.env` dialect (KEY=VALUE lines, comments, quotes, `export`, `$NAME`
+//! references, the first definition of a key kept): text in, entries out, nothing kept.
 class DotEnv final
 {
 public:
+    DotEnv() = delete;
+
     using Entries = std::vector<std::pair<QString, QString>>;
 
     //! A line that reads, but not as its writer meant: the entry it gives is kept as the format says,
@@ -41,31 +44,4 @@ public:
     //! The key one line of `.env` text defines, read as parse() reads it; nothing for a line that
     //! defines none (a comment, a blank line, a line without "=").
     [[nodiscard]] static std::optional<QString> keyOfLine(const QString &line);
-
-    //! Clears the map, reads and parses the file, then marks the settings loaded. A missing file is
-    //! a NotFoundError naming the path; an empty one an EmptyFileError.
-    void load(const QString &path);
-    //! Same as load(), from text already in memory (tests and tools).
-    void loadFromText(const QString &text);
-    //! Forgets every entry and marks the settings not loaded.
-    void clear();
-
-    [[nodiscard]] bool isLoaded() const { return m_loaded; }
-    //! The value of `key`, absent when the file did not define it. NotInitializedError before load.
-    [[nodiscard]] std::optional<QString> value(const QString &key) const;
-    [[nodiscard]] const Entries &entries() const { return m_entries; }
-    //! Where the loaded entries stand and which lines read wrongly.
-    [[nodiscard]] const Lines &lines() const { return m_lines; }
-
-private:
-    Entries m_entries;
-    Lines m_lines;
-    bool m_loaded = false;
 };
-
-//! The process-wide settings.
-[[nodiscard]] DotEnv &dotenv();
-
-//! Where the settings file lives: `.env` in the user's configuration folder for the application
-//! "Velmo" (on Linux $XDG_CONFIG_HOME/Velmo/.env).
-[[nodiscard]] QString settingsFilePath();

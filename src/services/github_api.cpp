@@ -148,19 +148,19 @@ GithubApi::GithubApi(Settings settings) : m_settings(std::move(settings)) {}
 
 QString GithubApi::token() const
 {
-    const QString token = m_settings.required(QStringLiteral("GITHUB_TOKEN"));
+    const QString token = m_settings.get(setting::githubToken);
     Logger::addSecret(token);
     return token;
 }
 
 QString GithubApi::owner() const
 {
-    return m_settings.required(QStringLiteral("GITHUB_USERNAME"));
+    return m_settings.get(setting::githubUsername);
 }
 
 QString GithubApi::repo() const
 {
-    return m_settings.required(QStringLiteral("GITHUB_REPO_NAME"));
+    return m_settings.get(setting::githubRepoName);
 }
 
 QString GithubApi::repository() const

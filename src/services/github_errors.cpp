@@ -9,14 +9,15 @@
 #include <QRegularExpression>
 
 #include "platform/network_errors.h"
+#include "services/settings.h"
 
 namespace {
 
 QString repositoryNotFound(const QString &repository)
 {
-    return QStringLiteral("Repository %1 not found: check GITHUB_USERNAME and GITHUB_REPO_NAME, and that "
-                          "GITHUB_TOKEN can see it.")
-        .arg(repository);
+    return QStringLiteral("Repository %1 not found: check %2 and %3, and that %4 can see it.")
+        .arg(repository, setting::githubUsername.name, setting::githubRepoName.name,
+             setting::githubToken.name);
 }
 
 QString rateLimited(const GithubReply &reply)
@@ -40,9 +41,11 @@ QString tooLarge(const GithubErrors::Context &context)
         context.size >= 0 ? GithubErrors::formatSize(context.size) : QStringLiteral("the archive");
     switch (context.route) {
     case GithubErrors::Route::Contents:
-        return QStringLiteral("Too large for GitHub: %1 refused (limit %2, less in practice); lower "
-                              "GITHUB_CONTENTS_MAX_MB to send it as a release asset.")
-            .arg(size, GithubErrors::formatSize(GithubErrors::contentsLimit));
+        return QStringLiteral(
+                   "Too large for GitHub: %1 refused (limit %2, less in practice); lower %3 to send "
+                   "it as a release asset.")
+            .arg(size, GithubErrors::formatSize(GithubErrors::contentsLimit),
+                 setting::githubContentsMaxBytes.name);
     case GithubErrors::Route::ReleaseAsset:
         return GithubErrors::tooLargeForAsset(context.size);
     case GithubErrors::Route::Repository:
@@ -69,11 +72,11 @@ QString withoutAnswer(const GithubReply &reply)
         return QStringLiteral("The connection to GitHub dropped: check the network and try again.");
     switch (reply.networkError) {
     case QNetworkReply::HostNotFoundError:
-        return QStringLiteral("GitHub's address %1 was not found: check the network and GITHUB_API_BASE_URL.")
-            .arg(host);
+        return QStringLiteral("GitHub's address %1 was not found: check the network and %2.")
+            .arg(host, setting::githubApiBaseUrl.name);
     case QNetworkReply::ConnectionRefusedError:
-        return QStringLiteral("GitHub could not be reached at %1: check the network and GITHUB_API_BASE_URL.")
-            .arg(host);
+        return QStringLiteral("GitHub could not be reached at %1: check the network and %2.")
+            .arg(host, setting::githubApiBaseUrl.name);
     case QNetworkReply::SslHandshakeFailedError:
         return QStringLiteral("No secure connection to %1: check the network (a proxy or a wrong system "
                               "clock can cause this).")
@@ -98,7 +101,7 @@ QString fromStatus(const GithubReply &reply, const GithubErrors::Context &contex
     const int status = reply.status;
     const QString message = GithubErrors::messageOf(reply.body);
     if (status == 401)
-        return QStringLiteral("GitHub does not accept the token: check GITHUB_TOKEN.");
+        return QStringLiteral("GitHub does not accept the token: check %1.").arg(setting::githubToken.name);
     if ((status == 403 || status == 429) && GithubErrors::isRateLimit(reply))
         return rateLimited(reply);
     if (GithubErrors::isTooLarge(reply))
@@ -200,7 +203,8 @@ bool GithubErrors::isTooLarge(const GithubReply &reply)
 
 QString GithubErrors::tokenCannotWrite(const QString &repository)
 {
-    return QStringLiteral("The token cannot write to %1: check GITHUB_TOKEN's access to it.").arg(repository);
+    return QStringLiteral("The token cannot write to %1: check %2's access to it.")
+        .arg(repository, setting::githubToken.name);
 }
 
 QString GithubErrors::tooLargeForAsset(qint64 size, qint64 limit)

@@ -33,11 +33,11 @@ GithubService::Clock GithubService::systemClock()
 QCoro::Task<UploadedShare> GithubService::uploadFileAnonymous(QString archivePath, TransferControl *control)
 {
     // Every setting a share needs, before anything is sent.
-    (void)m_api.token();
+    m_settings.check(setting::githubToken, setting::githubUsername, setting::githubRepoName,
+                     setting::githubApiBaseUrl, setting::githubContentsMaxBytes);
     UploadedShare share;
     share.owner = m_api.owner();
     share.repo = m_api.repo();
-    (void)m_api.baseUrl();
     const qint64 threshold = m_settings.githubContentsMaxBytes();
 
     const QString archiveName = QFileInfo(archivePath).fileName();

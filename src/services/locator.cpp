@@ -36,11 +36,16 @@ void Locator::renewRaw(std::type_index key)
     const auto it = m_entries.find(key);
     if (it == m_entries.end())
         throw ArgumentError(QStringLiteral("Type %1 is not registered").arg(QString::fromLatin1(key.name())));
+    if (!it->second.factory)
+        throw ArgumentError(
+            QStringLiteral("Type %1 was registered as made: it cannot be made again").arg(it->second.name));
     if (!it->second.instance)
         return;
     m_retired.push_back(std::move(it->second.instance));
     it->second.instance.reset();
-    m_constructedKeys.erase(std::find(m_constructedKeys.begin(), m_constructedKeys.end(), key));
+    const auto position = std::find(m_constructedKeys.begin(), m_constructedKeys.end(), key);
+    m_constructed.removeAt(position - m_constructedKeys.begin());
+    m_constructedKeys.erase(position);
 }
 
 QStringList Locator::registeredNames() const

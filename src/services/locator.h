@@ -38,6 +38,22 @@ public:
         m_order.push_back(key);
     }
 
+    //! Records `instance`, made before the registry was filled (the settings, read first of all),
+    //! to be handed out as it is: it is never made again (renew() refuses it) and is not among the
+    //! constructed types; a second registration of T is refused.
+    template <typename T>
+    void registerInstance(std::unique_ptr<T> instance, QString typeName = defaultTypeName<T>())
+    {
+        const std::type_index key(typeid(T));
+        if (m_entries.contains(key))
+            throw ArgumentError(QStringLiteral("Type %1 is already registered").arg(typeName));
+        Entry entry;
+        entry.name = std::move(typeName);
+        entry.instance = std::shared_ptr<T>(std::move(instance));
+        m_entries.emplace(key, std::move(entry));
+        m_order.push_back(key);
+    }
+
     //! The one instance of T, constructing it (and whatever its constructor asks for) on first use.
     //! A failing factory leaves the entry empty, so the next get runs it again.
     template <typename T> [[nodiscard]] T &get()
@@ -58,12 +74,12 @@ public:
 
     //! Makes T again from its factory on the next get. The instance made so far is no longer handed
     //! out but lives on until reset(), so work that began with it finishes with it. Nothing happens
-    //! when T has not been made yet.
+    //! when T has not been made yet; ArgumentError for a type registered as an instance.
     template <typename T> void renew() { renewRaw(std::type_index(typeid(T))); }
 
     //! Names of the registered types in registration order.
     [[nodiscard]] QStringList registeredNames() const;
-    //! Names of the constructed types in order of construction.
+    //! Names of the types the registry has made and hands out now, in order of construction.
     [[nodiscard]] const QStringList &constructionOrder() const { return m_constructed; }
 
     //! Drops every entry and instance; tests start each case from an empty registry.

@@ -2,14 +2,60 @@
 #include "services/settings.h"
 
 #include <algorithm>
+#include <functional>
 #include <iterator>
 
 #include "errors/errors.h"
-#include "platform/dotenv.h"
 
 namespace {
 
-const QUrl kGithubApiBaseUrl(QStringLiteral("https://api.github.com"));
+using Entries = QList<std::pair<QString, QString>>;
+
+std::optional<QString> textOf(const Entries &entries, const QString &key)
+{
+    for (const auto &[name, text] : entries) {
+        if (name == key) {
+            const QString trimmed = text.trimmed();
+            return trimmed.isEmpty() ? std::nullopt : std::optional(trimmed);
+        }
+    }
+    return std::nullopt;
+}
+
+// ---- Web addresses ----
+
+//! How a base address ends: GitHub's API root has no trailing slash (paths start with one); the
+//! shortener's ends with one (paths are appended directly).
+enum class TrailingSlash
+{
+    Removed,
+    Added
+};
+
+//! An http or https address with a host, its path's trailing slashes removed or one added.
+template <TrailingSlash slash> std::optional<QUrl> webAddress(const QString &text)
+{
+    QUrl url(text, QUrl::StrictMode);
+    if (!url.isValid() || (url.scheme() != u"http" && url.scheme() != u"https") || url.host().isEmpty())
+        return std::nullopt;
+    QString path = url.path();
+    while (path.endsWith(u'/'))
+        path.chop(1);
+    url.setPath(slash == TrailingSlash::Added ? path + u'/' : path);
+    return url;
+}
+
+QString notAWebAddress(QLatin1String key, const QString &text)
+{
+    return QStringLiteral("%1 in the settings is not a web address: %2").arg(key, text);
+}
+
+QUrl publicGithubApi(const Entries &)
+{
+    return QUrl(QStringLiteral("https://api.github.com"));
+}
+
+// ---- Link shorteners ----
 
 struct ShortenerChoice
 {
@@ -26,24 +72,130 @@ constexpr ShortenerChoice kShortenerChoices[] = {
     {QLatin1String("none"), ShortenerProtocol::None, QLatin1String()},
 };
 
-const ShortenerChoice &choiceOf(ShortenerProtocol protocol)
+std::optional<ShortenerProtocol> shortenerNamed(const QString &text)
 {
     for (const ShortenerChoice &choice : kShortenerChoices) {
+        if (text.compare(choice.name, Qt::CaseInsensitive) == 0)
+            return choice.protocol;
+    }
+    return std::nullopt;
+}
+
+QString unknownShortener(QLatin1String key, const QString &text)
+{
+    const QStringList &names = Settings::shortenerNames;
+    return QStringLiteral("%1 in the settings is \"%2\", which is not a link shortener Velmo knows; use one "
+                          "of %3 or %4")
+        .arg(key, text, names.mid(0, names.size() - 1).join(QStringLiteral(", ")), names.last());
+}
+
+ShortenerProtocol shortenerOfTheAddress(const Entries &entries)
+{
+    // Settings written for the classic service name only its address; they keep working.
+    return textOf(entries, setting::shortenerBaseUrl.name) ? ShortenerProtocol::Classic
+                                                           : ShortenerProtocol::IsGd;
+}
+
+QUrl shortenersOwnAddress(const Entries &entries)
+{
+    // The address of the shortener SHORTENER names; is.gd's when it names none Velmo knows.
+    const std::optional<QString> name = textOf(entries, setting::shortener.name);
+    const ShortenerProtocol protocol =
+        name ? shortenerNamed(*name).value_or(ShortenerProtocol::IsGd) : ShortenerProtocol::IsGd;
+    for (const ShortenerChoice &choice : kShortenerChoices) {
         if (choice.protocol == protocol)
-            return choice;
+            return QUrl(QString(choice.defaultBaseUrl));
     }
     Q_UNREACHABLE();
 }
+
+// ---- The contents API's threshold ----
+
 // Below the contents API's documented 100 MB with room for the Base64 body (a third larger) that
 // other uploaders see refused from about 40 MB on; see the README.
 constexpr qint64 kContentsMaxMiB = 25;
 // Beyond GitHub's 2 GiB asset limit a larger threshold would only move the refusal elsewhere.
 constexpr qint64 kContentsMaxMiBCeiling = 2048;
 
+std::optional<qint64> wholeMebibytes(const QString &text)
+{
+    bool isNumber = false;
+    const qint64 mebibytes = text.toLongLong(&isNumber);
+    if (!isNumber || mebibytes < 0 || mebibytes > kContentsMaxMiBCeiling)
+        return std::nullopt;
+    return mebibytes * 1024 * 1024;
+}
+
+qint64 defaultContentsMax(const Entries &)
+{
+    return kContentsMaxMiB * 1024 * 1024;
+}
+
+QString notWholeMebibytes(QLatin1String key, const QString &text)
+{
+    return QStringLiteral("%1 in the settings is not a whole number of MB from 0 to %2: %3")
+        .arg(key)
+        .arg(kContentsMaxMiBCeiling)
+        .arg(text);
+}
+
+// ---- The table ----
+
+//! How one key is read, whatever the type of its value.
+struct Row
+{
+    QLatin1String key;
+    //! The value the key's trimmed text stands for; empty when it stands for none.
+    std::function<std::any(const QString &text)> parse;
+    //! The value when the key is missing or empty; none for a key every share needs.
+    std::function<std::any(const Entries &entries)> fallback;
+    //! Why a text stands for no value, in words that name the key.
+    QString (*problem)(QLatin1String key, const QString &text) = nullptr;
+};
+
+//! A key every share needs: its text is its value, and nothing stands in for it.
+Row required(SettingKey<QString> key)
+{
+    return {key.name, [](const QString &text) { return std::any(text); }, nullptr, nullptr};
+}
+
+//! A key read by `parse`, `fallback` when it is missing or empty, `problem` when its text stands
+//! for no value.
+template <typename T>
+Row withDefault(SettingKey<T> key, std::optional<T> (*parse)(const QString &), T (*fallback)(const Entries &),
+                QString (*problem)(QLatin1String, const QString &))
+{
+    return {key.name,
+            [parse](const QString &text) {
+                const std::optional<T> value = parse(text);
+                return value ? std::any(*value) : std::any();
+            },
+            [fallback](const Entries &entries) { return std::any(fallback(entries)); }, problem};
+}
+
+//! Every setting, in the order their problems are told.
+const Row kTable[] = {
+    required(setting::githubToken),
+    required(setting::githubUsername),
+    required(setting::githubRepoName),
+    withDefault(setting::githubApiBaseUrl, webAddress<TrailingSlash::Removed>, publicGithubApi,
+                notAWebAddress),
+    withDefault(setting::shortenerBaseUrl, webAddress<TrailingSlash::Added>, shortenersOwnAddress,
+                notAWebAddress),
+    withDefault(setting::shortener, shortenerNamed, shortenerOfTheAddress, unknownShortener),
+    withDefault(setting::githubContentsMaxBytes, wholeMebibytes, defaultContentsMax, notWholeMebibytes),
+};
+
 } // namespace
 
-const QStringList Settings::requiredKeys{QStringLiteral("GITHUB_TOKEN"), QStringLiteral("GITHUB_USERNAME"),
-                                         QStringLiteral("GITHUB_REPO_NAME")};
+const QStringList Settings::requiredKeys = [] {
+    QStringList keys;
+    for (const Row &row : kTable) {
+        if (!row.fallback)
+            keys << row.key;
+    }
+    return keys;
+}();
 
 const QStringList Settings::shortenerNames = [] {
     QStringList names;
@@ -52,24 +204,19 @@ const QStringList Settings::shortenerNames = [] {
     return names;
 }();
 
-Settings Settings::fromDotEnv(const DotEnv &env)
+Settings Settings::fromContents(const SettingsFile::Contents &contents)
 {
-    if (!env.isLoaded())
-        throw NotInitializedError(QStringLiteral("The settings have not been loaded yet"));
-    return Settings(QList<std::pair<QString, QString>>(env.entries().cbegin(), env.entries().cend()),
-                    env.lines());
+    return Settings(Entries(contents.entries.cbegin(), contents.entries.cend()), contents.lines);
 }
 
 Settings Settings::fromText(const QString &text)
 {
-    DotEnv::Lines lines;
-    const DotEnv::Entries entries = DotEnv::parse(text, lines);
-    return Settings(QList<std::pair<QString, QString>>(entries.cbegin(), entries.cend()), std::move(lines));
+    return fromContents(SettingsFile::parse(text));
 }
 
 Settings Settings::withValues(const DotEnv::Entries &values) const
 {
-    QList<std::pair<QString, QString>> entries = m_entries;
+    Entries entries = m_entries;
     for (const auto &[key, value] : values) {
         const auto it = std::find_if(entries.begin(), entries.end(),
                                      [&key = key](const auto &entry) { return entry.first == key; });
@@ -78,76 +225,43 @@ Settings Settings::withValues(const DotEnv::Entries &values) const
         else
             it->second = value;
     }
-    return Settings(entries, m_lines);
+    return Settings(std::move(entries), m_lines);
 }
 
-Settings::Settings(const QList<std::pair<QString, QString>> &entries, DotEnv::Lines lines)
-    : m_entries(entries), m_lines(std::move(lines))
+Settings::Settings(QList<std::pair<QString, QString>> entries, DotEnv::Lines lines)
+    : m_entries(std::move(entries)), m_lines(std::move(lines))
 {
-    const auto parse = [this](const QString &key, const QUrl &defaultUrl, TrailingSlash slash) {
-        BaseAddress address;
-        try {
-            address.url = parseBaseAddress(key, value(key).value_or(QString()), defaultUrl, slash);
-        } catch (const ArgumentError &error) {
-            address.problem = error.message();
+    m_readings.reserve(std::size(kTable));
+    for (const Row &row : kTable) {
+        Reading reading;
+        if (const std::optional<QString> text = textOf(m_entries, row.key)) {
+            reading.value = row.parse(*text);
+            if (!reading.value.has_value())
+                reading.problem = row.problem(row.key, *text);
+        } else if (row.fallback) {
+            reading.value = row.fallback(m_entries);
         }
-        return address;
-    };
-    m_githubApiBaseUrl =
-        parse(QStringLiteral("GITHUB_API_BASE_URL"), kGithubApiBaseUrl, TrailingSlash::Removed);
-
-    const QString baseKey = QStringLiteral("SHORTENER_BASE_URL");
-    if (const std::optional<QString> name = value(QStringLiteral("SHORTENER"))) {
-        const auto *choice = std::find_if(
-            std::cbegin(kShortenerChoices), std::cend(kShortenerChoices),
-            [&](const ShortenerChoice &c) { return name->compare(c.name, Qt::CaseInsensitive) == 0; });
-        if (choice == std::cend(kShortenerChoices)) {
-            m_shortenerProblem =
-                QStringLiteral("SHORTENER in the settings is \"%1\", which is not a link shortener Velmo "
-                               "knows; use one of %2 or %3")
-                    .arg(*name, shortenerNames.mid(0, shortenerNames.size() - 1).join(QStringLiteral(", ")),
-                         shortenerNames.last());
-        } else {
-            m_shortenerProtocol = choice->protocol;
-        }
-    } else {
-        // Settings written for the classic service name only its address; they keep working.
-        m_shortenerProtocol = value(baseKey) ? ShortenerProtocol::Classic : ShortenerProtocol::IsGd;
+        m_readings.push_back(std::move(reading));
     }
-    m_shortenerBaseUrl =
-        parse(baseKey, QUrl(QString(choiceOf(m_shortenerProtocol).defaultBaseUrl)), TrailingSlash::Added);
+}
 
-    const QString key = QStringLiteral("GITHUB_CONTENTS_MAX_MB");
-    const std::optional<QString> text = value(key);
-    bool isNumber = true;
-    const qint64 mebibytes = text ? text->toLongLong(&isNumber) : kContentsMaxMiB;
-    if (!isNumber || mebibytes < 0 || mebibytes > kContentsMaxMiBCeiling) {
-        m_githubContentsMaxProblem =
-            QStringLiteral("%1 in the settings is not a whole number of MB from 0 to %2: %3")
-                .arg(key)
-                .arg(kContentsMaxMiBCeiling)
-                .arg(*text);
-    }
-    m_githubContentsMaxBytes = mebibytes * 1024 * 1024;
+const std::any &Settings::valueOf(QLatin1String key) const
+{
+    const auto *row = std::find_if(std::cbegin(kTable), std::cend(kTable),
+                                   [key](const Row &candidate) { return candidate.key == key; });
+    Q_ASSERT(row != std::cend(kTable));
+    const Reading &reading = m_readings.at(std::size_t(row - std::cbegin(kTable)));
+    if (!reading.problem.isEmpty())
+        throw ArgumentError(reading.problem);
+    if (!reading.value.has_value())
+        throw NotFoundError(
+            QStringLiteral("The setting %1 is missing or empty in the settings file (.env)").arg(key));
+    return reading.value;
 }
 
 std::optional<QString> Settings::value(const QString &key) const
 {
-    for (const auto &[name, text] : m_entries) {
-        if (name == key) {
-            const QString trimmed = text.trimmed();
-            return trimmed.isEmpty() ? std::nullopt : std::optional(trimmed);
-        }
-    }
-    return std::nullopt;
-}
-
-QString Settings::required(const QString &key) const
-{
-    if (const std::optional<QString> text = value(key))
-        return *text;
-    throw NotFoundError(
-        QStringLiteral("The setting %1 is missing or empty in the settings file (.env)").arg(key));
+    return textOf(m_entries, key);
 }
 
 QStringList Settings::missingKeys() const
@@ -171,18 +285,10 @@ QStringList Settings::problems() const
     else if (!missing.isEmpty())
         reasons << QStringLiteral("%1 and %2 are missing or empty.")
                        .arg(missing.mid(0, missing.size() - 1).join(QStringLiteral(", ")), missing.last());
-    const std::pair<QString, const BaseAddress *> addresses[] = {
-        {QStringLiteral("GITHUB_API_BASE_URL"), &m_githubApiBaseUrl},
-        {QStringLiteral("SHORTENER_BASE_URL"), &m_shortenerBaseUrl},
-    };
-    for (const auto &[key, address] : addresses) {
-        if (!address->problem.isEmpty())
-            reasons << linePrefix(key) + address->problem + u'.';
+    for (std::size_t i = 0; i < m_readings.size(); ++i) {
+        if (!m_readings[i].problem.isEmpty())
+            reasons << linePrefix(kTable[i].key) + m_readings[i].problem + u'.';
     }
-    if (!m_shortenerProblem.isEmpty())
-        reasons << linePrefix(QStringLiteral("SHORTENER")) + m_shortenerProblem + u'.';
-    if (!m_githubContentsMaxProblem.isEmpty())
-        reasons << linePrefix(QStringLiteral("GITHUB_CONTENTS_MAX_MB")) + m_githubContentsMaxProblem + u'.';
     return reasons;
 }
 
@@ -193,50 +299,4 @@ QString Settings::linePrefix(const QString &key) const
             return QStringLiteral("Line %1: ").arg(line);
     }
     return {};
-}
-
-const QUrl &Settings::usable(const BaseAddress &address)
-{
-    if (!address.problem.isEmpty())
-        throw ArgumentError(address.problem);
-    return address.url;
-}
-
-QUrl Settings::githubApiBaseUrl() const
-{
-    return usable(m_githubApiBaseUrl);
-}
-
-QUrl Settings::shortenerBaseUrl() const
-{
-    return usable(m_shortenerBaseUrl);
-}
-
-ShortenerProtocol Settings::shortenerProtocol() const
-{
-    if (!m_shortenerProblem.isEmpty())
-        throw ArgumentError(m_shortenerProblem);
-    return m_shortenerProtocol;
-}
-
-qint64 Settings::githubContentsMaxBytes() const
-{
-    if (!m_githubContentsMaxProblem.isEmpty())
-        throw ArgumentError(m_githubContentsMaxProblem);
-    return m_githubContentsMaxBytes;
-}
-
-QUrl parseBaseAddress(const QString &key, const QString &value, const QUrl &defaultUrl, TrailingSlash slash)
-{
-    const QString text = value.trimmed();
-    if (text.isEmpty())
-        return defaultUrl;
-    QUrl url(text, QUrl::StrictMode);
-    if (!url.isValid() || (url.scheme() != u"http" && url.scheme() != u"https") || url.host().isEmpty())
-        throw ArgumentError(QStringLiteral("%1 in the settings is not a web address: %2").arg(key, text));
-    QString path = url.path();
-    while (path.endsWith(u'/'))
-        path.chop(1);
-    url.setPath(slash == TrailingSlash::Added ? path + u'/' : path);
-    return url;
 }

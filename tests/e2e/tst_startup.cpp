@@ -14,12 +14,13 @@
 #include "app/startup.h"
 #include "app/velmo_application.h"
 #include "errors/errors.h"
-#include "platform/dotenv.h"
 #include "platform/headless.h"
 #include "platform/os.h"
+#include "platform/settings_file.h"
 #include "quick_support/quick_items.h"
 #include "services/locator.h"
 #include "services/logger.h"
+#include "services/settings_service.h"
 #include "stand_in_server.h"
 #include "support/archive_readers.h"
 #include "support/process_state.h"
@@ -106,8 +107,9 @@ private slots:
         VelmoView view = startVelmo();
         QVERIFY(view.window);
         QCOMPARE(view.window->color(), QColor(0x7d, 0x5d, 0xec));
-        QCOMPARE(dotenv().value("GITHUB_USERNAME"), QStringLiteral("someone"));
-        QCOMPARE(locator().registeredNames().size(), 8);
+        QCOMPARE(locator().get<SettingsService>().settings().value("GITHUB_USERNAME"),
+                 QStringLiteral("someone"));
+        QCOMPARE(locator().registeredNames().size(), 9);
         QTRY_VERIFY(view.window->isExposed());
         QTest::qWait(100);
         QCOMPARE(timingLines(), 1);
@@ -162,7 +164,7 @@ private slots:
         QVERIFY(locator().constructionOrder().isEmpty());
         const QString shown =
             findItem(view.window->contentItem(), "settingsProblems")->property("text").toString();
-        QVERIFY2(shown.contains(settingsFilePath()), qPrintable(shown));
+        QVERIFY2(shown.contains(SettingsFile().path()), qPrintable(shown));
         for (const QString &reason : reasons)
             QVERIFY2(shown.contains(reason), qPrintable(shown));
         QVERIFY(!shown.contains(QStringLiteral("ghp_")));

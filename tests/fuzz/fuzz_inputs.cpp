@@ -10,7 +10,7 @@
 
 #include "platform/dotenv.h"
 #include "platform/network_errors.h"
-#include "platform/settings_file_writer.h"
+#include "platform/settings_file.h"
 #include "services/classic_shortener.h"
 #include "services/contents_upload.h"
 #include "services/github_errors.h"
@@ -31,7 +31,7 @@ QString savedKeepingOtherLines(const QString &text)
     const DotEnv::Entries values{{QStringLiteral("GITHUB_TOKEN"), QStringLiteral("github_pat_F1")},
                                  {QStringLiteral("GITHUB_USERNAME"), QStringLiteral("someone")},
                                  {QStringLiteral("GITHUB_REPO_NAME"), QStringLiteral("files")}};
-    const QString saved = SettingsFileWriter::withValues(text, values);
+    const QString saved = SettingsFile::withValues(text, values);
     const DotEnv::Entries read = DotEnv::parse(saved);
     for (const auto &value : values) {
         if (std::find(read.cbegin(), read.cend(), value) == read.cend())

@@ -3,19 +3,18 @@
 
 #include <QList>
 
-#include "platform/dotenv.h"
 #include "platform/os.h"
 #include "services/locator.h"
 #include "services/logger.h"
 
 namespace testing {
 
-//! Leaves nothing of a test case behind for the next one: an empty registry, unloaded settings, a
-//! fresh logger without secrets or sink, and the platform's own answer to the platform checks.
+//! Leaves nothing of a test case behind for the next one: an empty registry (and with it no
+//! settings), a fresh logger without secrets or sink, and the platform's own answer to the
+//! platform checks.
 inline void resetProcessState()
 {
     locator().reset();
-    dotenv().clear();
     Logger::reset();
     platform::setOsOverride(std::nullopt);
 }

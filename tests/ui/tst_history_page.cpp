@@ -13,7 +13,6 @@
 #include "app/qml_modules.h"
 #include "app/setup_locator.h"
 #include "platform/clipboard.h"
-#include "platform/dotenv.h"
 #include "platform/os.h"
 #include "quick_support/quick_items.h"
 #include "services/history_file.h"
@@ -22,6 +21,7 @@
 #include "services/logger.h"
 #include "support/history_screen.h"
 #include "support/home_screen.h"
+#include "support/loaded_settings.h"
 #include "support/process_state.h"
 #include "support/qml_warnings.h"
 
@@ -84,10 +84,9 @@ private:
     void load(const QList<HistoryEntry> &shares, const QString &localeName = QStringLiteral("en_US"))
     {
         HistoryFile(HistoryService::defaultPath()).save(shares);
-        dotenv().loadFromText(
+        setupLocator(testing::loadedSettings(
             QStringLiteral("GITHUB_TOKEN=ghp_unusedToken123\nGITHUB_USERNAME=someone\n"
-                           "GITHUB_REPO_NAME=files\nGITHUB_API_BASE_URL=http://127.0.0.1:9\n"));
-        setupLocator();
+                           "GITHUB_REPO_NAME=files\nGITHUB_API_BASE_URL=http://127.0.0.1:9\n")));
         platform::setOsOverride(platform::Os::Linux);
         m_engine = std::make_unique<QQmlApplicationEngine>();
         findVelmoQmlModules(*m_engine);

@@ -28,7 +28,6 @@
 #include "app/qml_modules.h"
 #include "app/setup_locator.h"
 #include "platform/clipboard.h"
-#include "platform/dotenv.h"
 #include "platform/os.h"
 #include "quick_support/fake_share_state.h"
 #include "quick_support/manual_animation_driver.h"
@@ -38,6 +37,7 @@
 #include "services/preferences_service.h"
 #include "services/toast_service.h"
 #include "support/home_screen.h"
+#include "support/loaded_settings.h"
 #include "support/process_state.h"
 #include "support/qml_warnings.h"
 #include "ui/home/pulse_clock.h"
@@ -102,9 +102,8 @@ private:
     //! The view with a share state the test sets by hand (no request leaves the process).
     void loadWithFakeState(Os os, QSize size = QSize(720, 512))
     {
-        dotenv().loadFromText(
-            QStringLiteral("GITHUB_TOKEN=ghp_unused\nGITHUB_USERNAME=u\nGITHUB_REPO_NAME=r\n"));
-        setupLocator();
+        setupLocator(testing::loadedSettings(
+            QStringLiteral("GITHUB_TOKEN=ghp_unused\nGITHUB_USERNAME=u\nGITHUB_REPO_NAME=r\n")));
         load(os, size);
         if (QTest::currentTestFailed())
             return;

@@ -10,11 +10,11 @@
 
 #include "app/qml_modules.h"
 #include "app/setup_locator.h"
-#include "platform/dotenv.h"
 #include "platform/os.h"
 #include "quick_support/quick_items.h"
 #include "quick_support/window_driver.h"
 #include "services/logger.h"
+#include "support/loaded_settings.h"
 #include "support/process_state.h"
 #include "support/qml_warnings.h"
 
@@ -49,10 +49,9 @@ private:
     [[nodiscard]] bool load(Os os)
     {
         platform::setOsOverride(os);
-        dotenv().loadFromText(
+        setupLocator(testing::loadedSettings(
             QStringLiteral("GITHUB_TOKEN=%1\nGITHUB_USERNAME=someone\nGITHUB_REPO_NAME=files\n")
-                .arg(savedToken));
-        setupLocator();
+                .arg(savedToken)));
         m_engine = std::make_unique<QQmlApplicationEngine>();
         findVelmoQmlModules(*m_engine);
         m_engine->load(QUrl(QStringLiteral("qrc:/Velmo/Main.qml")));

@@ -8,6 +8,8 @@
 
 #include "errors/errors.h"
 #include "platform/dotenv.h"
+#include "platform/settings_file.h"
+#include "services/settings_service.h"
 
 namespace {
 
@@ -18,16 +20,24 @@ void writeFile(const QString &path, const QByteArray &bytes)
     QCOMPARE(file.write(bytes), bytes.size());
 }
 
+std::optional<QString> valueIn(const DotEnv::Entries &entries, const QString &key)
+{
+    for (const auto &[name, value] : entries) {
+        if (name == key)
+            return value;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
-//! The settings file: its line format, rule by rule, and loading it from the configuration folder.
+//! The settings file: its line format, rule by rule, reading it from the configuration folder, and
+//! the settings the start-up loads from it.
 class TestDotEnv final : public QObject
 {
     Q_OBJECT
 
 private slots:
-    void init() { dotenv().clear(); }
-
     void parsesLineFormat_data()
     {
         QTest::addColumn<QString>("text");
@@ -108,8 +118,7 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QString, key);
         QFETCH(std::optional<QString>, expected);
-        dotenv().loadFromText(text);
-        QCOMPARE(dotenv().value(key), expected);
+        QCOMPARE(valueIn(DotEnv::parse(text), key), expected);
     }
 
     void tellsOfQuotesNeverClosed_data()
@@ -164,8 +173,9 @@ private slots:
 
     void readingBeforeLoadIsNotInitialised()
     {
-        QVERIFY(!dotenv().isLoaded());
-        QVERIFY_THROWS_EXCEPTION(NotInitializedError, (void)dotenv().value(QStringLiteral("GITHUB_TOKEN")));
+        const SettingsService settings;
+        QVERIFY(!settings.isLoaded());
+        QVERIFY_THROWS_EXCEPTION(NotInitializedError, (void)settings.settings());
     }
 
     void loadsFile()
@@ -173,10 +183,9 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral(".env"));
         writeFile(path, "GITHUB_USERNAME=someone\nGITHUB_REPO_NAME=files\n");
-        dotenv().load(path);
-        QVERIFY(dotenv().isLoaded());
-        QCOMPARE(dotenv().value(QStringLiteral("GITHUB_USERNAME")), QStringLiteral("someone"));
-        QCOMPARE(dotenv().value(QStringLiteral("GITHUB_TOKEN")), std::nullopt);
+        const SettingsFile::Contents contents = SettingsFile(path).read();
+        QCOMPARE(valueIn(contents.entries, QStringLiteral("GITHUB_USERNAME")), QStringLiteral("someone"));
+        QCOMPARE(valueIn(contents.entries, QStringLiteral("GITHUB_TOKEN")), std::nullopt);
     }
 
     void missingFileIsNotFoundNamingThePath()
@@ -184,12 +193,12 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral(".env"));
         try {
-            dotenv().load(path);
+            (void)SettingsFile(path).read();
             QFAIL("load of a missing file succeeded");
         } catch (const NotFoundError &error) {
             QVERIFY2(error.message().contains(path), qPrintable(error.message()));
+            QCOMPARE(error.message(), QStringLiteral("Settings file not found: ") + path);
         }
-        QVERIFY(!dotenv().isLoaded());
     }
 
     void emptyFileIsEmptyFileError()
@@ -197,17 +206,24 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral(".env"));
         writeFile(path, "");
-        QVERIFY_THROWS_EXCEPTION(EmptyFileError, dotenv().load(path));
-        QVERIFY(!dotenv().isLoaded());
+        try {
+            (void)SettingsFile(path).read();
+            QFAIL("an empty file was read");
+        } catch (const EmptyFileError &error) {
+            QCOMPARE(error.message(), QStringLiteral("The settings file %1 is empty").arg(path));
+        }
     }
 
     void failedLoadForgetsEarlierSettings()
     {
-        dotenv().loadFromText(QStringLiteral("A=1"));
         QTemporaryDir dir;
-        QVERIFY_THROWS_EXCEPTION(NotFoundError, dotenv().load(dir.filePath(QStringLiteral(".env"))));
-        QVERIFY(!dotenv().isLoaded());
-        QVERIFY(dotenv().entries().empty());
+        const QString path = dir.filePath(QStringLiteral(".env"));
+        SettingsService settings{SettingsFile(path)};
+        settings.loadFromText(QStringLiteral("A=1"));
+        // The start-up goes on with empty settings, the file's absence its one problem.
+        settings.load();
+        QCOMPARE(settings.problems(), QStringList{QStringLiteral("Settings file not found: ") + path});
+        QCOMPARE(settings.settings().value(QStringLiteral("A")), std::nullopt);
     }
 
     void settingsLiveInTheUsersConfigurationFolder()
@@ -216,7 +232,7 @@ private slots:
         QCoreApplication::setOrganizationName(QString());
         const QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
         QVERIFY2(!config.isEmpty(), "the test runs with a configuration folder of its own");
-        QCOMPARE(settingsFilePath(), QDir(config).filePath(QStringLiteral("Velmo/.env")));
+        QCOMPARE(SettingsFile().path(), QDir(config).filePath(QStringLiteral("Velmo/.env")));
     }
 };
 

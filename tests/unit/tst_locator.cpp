@@ -33,7 +33,8 @@ struct Flaky
 
 } // namespace
 
-//! The registry: laziness, one instance per type, order of construction, and retry after failure.
+//! The registry: laziness, one instance per type, order of construction, retry after failure, and
+//! instances made before it.
 class TestLocator final : public QObject
 {
     Q_OBJECT
@@ -103,6 +104,36 @@ private slots:
         // The branch made with the old one still holds it.
         QCOMPARE(&branch.leaf, old);
         QCOMPARE(&locator().get<Branch>(), &branch);
+
+        locator().reset();
+        QCOMPARE(Leaf::destroyed, 2);
+    }
+
+    void aRenewedTypeLeavesTheConstructionOrderUntilItIsMadeAgain()
+    {
+        locator().registerLazySingleton<Leaf>([] { return std::make_unique<Leaf>(); }, "Leaf");
+        locator().registerLazySingleton<Branch>([] { return std::make_unique<Branch>(); }, "Branch");
+        (void)locator().get<Branch>();
+        locator().renew<Leaf>();
+        QCOMPARE(locator().constructionOrder(), QStringList({"Branch"}));
+        (void)locator().get<Leaf>();
+        QCOMPARE(locator().constructionOrder(), QStringList({"Branch", "Leaf"}));
+    }
+
+    void aRegisteredInstanceIsHandedOutAsItIs()
+    {
+        auto made = std::make_unique<Leaf>();
+        const Leaf *leaf = made.get();
+        locator().registerInstance<Leaf>(std::move(made), "Leaf");
+        locator().registerLazySingleton<Branch>([] { return std::make_unique<Branch>(); }, "Branch");
+        QCOMPARE(&locator().get<Branch>().leaf, leaf);
+        QCOMPARE(Leaf::built, 1);
+        QCOMPARE(locator().registeredNames(), QStringList({"Leaf", "Branch"}));
+        // The registry did not make it.
+        QCOMPARE(locator().constructionOrder(), QStringList({"Branch"}));
+        QVERIFY_THROWS_EXCEPTION(ArgumentError, locator().renew<Leaf>());
+        QVERIFY_THROWS_EXCEPTION(ArgumentError, locator().registerInstance<Leaf>(std::make_unique<Leaf>()));
+        QCOMPARE(Leaf::destroyed, 1);
 
         locator().reset();
         QCOMPARE(Leaf::destroyed, 2);

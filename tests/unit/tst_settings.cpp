@@ -125,14 +125,15 @@ private slots:
 
         const Settings settings = Settings::fromText(text);
         QCOMPARE(settings.missingKeys(), missing);
-        for (const QString &key : Settings::requiredKeys) {
-            if (!missing.contains(key))
+        for (const SettingKey<QString> key :
+             {setting::githubToken, setting::githubUsername, setting::githubRepoName}) {
+            if (!missing.contains(key.name))
                 continue;
             try {
-                (void)settings.required(key);
+                (void)settings.get(key);
                 QFAIL("a missing setting was given");
             } catch (const NotFoundError &error) {
-                QVERIFY2(error.message().contains(key), qPrintable(error.message()));
+                QVERIFY2(error.message().contains(key.name), qPrintable(error.message()));
             }
         }
     }
@@ -161,6 +162,16 @@ private slots:
             << QStringList({"Line 1: the quote that opens the value of GITHUB_USERNAME is never closed.",
                             "GITHUB_TOKEN and GITHUB_REPO_NAME are missing or empty.",
                             "Line 2: SHORTENER_BASE_URL in the settings is not a web address: ftp:/x."});
+        QTest::newRow("every optional setting wrong, told in one order whatever the file's")
+            << complete +
+                   "GITHUB_CONTENTS_MAX_MB=lots\nSHORTENER=bitly\nSHORTENER_BASE_URL=x\nGITHUB_API_BASE_URL=y"
+            << QStringList(
+                   {"Line 7: GITHUB_API_BASE_URL in the settings is not a web address: y.",
+                    "Line 6: SHORTENER_BASE_URL in the settings is not a web address: x.",
+                    "Line 5: SHORTENER in the settings is \"bitly\", which is not a link shortener Velmo "
+                    "knows; use one of classic, isgd, tinyurl or none.",
+                    "Line 4: GITHUB_CONTENTS_MAX_MB in the settings is not a whole number of MB from 0 to "
+                    "2048: lots."});
     }
 
     void problemsNameTheirLine()
@@ -209,7 +220,7 @@ private slots:
 
     void valuesAreTrimmed()
     {
-        QCOMPARE(Settings::fromText("GITHUB_USERNAME=\"  someone \"").required("GITHUB_USERNAME"),
+        QCOMPARE(Settings::fromText("GITHUB_USERNAME=\"  someone \"").get(setting::githubUsername),
                  QStringLiteral("someone"));
     }
 };

@@ -4,12 +4,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "errors/errors.h"
 #include "platform/dotenv.h"
-#include "platform/settings_file_writer.h"
+#include "platform/settings_file.h"
+#include "services/logger.h"
+#include "services/settings_service.h"
 
 namespace {
 
@@ -32,7 +35,8 @@ QByteArray readAll(const QString &path)
 } // namespace
 
 //! Saving the three settings as a person editing the file would: only their lines change, the rest
-//! of the file stays as it was, and the file ends owner-only, replaced whole.
+//! of the file stays as it was, and the file ends owner-only, replaced whole; the settings then
+//! in use are the saved ones.
 class TestSettingsFileWriter final : public QObject
 {
     Q_OBJECT
@@ -66,7 +70,7 @@ private slots:
     {
         QFETCH(QString, before);
         QFETCH(QString, after);
-        const QString written = SettingsFileWriter::withValues(before, newValues);
+        const QString written = SettingsFile::withValues(before, newValues);
         QCOMPARE(written, after);
         const DotEnv::Entries read = DotEnv::parse(written);
         for (const auto &[key, value] : newValues)
@@ -93,7 +97,7 @@ private slots:
     {
         QFETCH(QString, value);
         QFETCH(QString, line);
-        const QString written = SettingsFileWriter::withValues({}, {{"GITHUB_TOKEN", value}});
+        const QString written = SettingsFile::withValues({}, {{"GITHUB_TOKEN", value}});
         QCOMPARE(written, line + u'\n');
         QCOMPARE(DotEnv::parse(written).front().second, value);
     }
@@ -110,7 +114,7 @@ private slots:
     {
         QFETCH(QString, value);
         try {
-            (void)SettingsFileWriter::withValues(QStringLiteral("A=1\n"), {{"GITHUB_TOKEN", value}});
+            (void)SettingsFile::withValues(QStringLiteral("A=1\n"), {{"GITHUB_TOKEN", value}});
             QFAIL("a value that would read back differently was written");
         } catch (const ArgumentError &error) {
             QVERIFY2(error.message().contains(QStringLiteral("GITHUB_TOKEN")), qPrintable(error.message()));
@@ -122,7 +126,7 @@ private slots:
     {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("config/Velmo/.env"));
-        SettingsFileWriter::save(path, newValues);
+        SettingsFile(path).write(newValues);
         QCOMPARE(int(modeOf(path)), int(ownerReadWrite));
         QCOMPARE(readAll(path),
                  "GITHUB_TOKEN=github_pat_11AAB\nGITHUB_USERNAME=someone\nGITHUB_REPO_NAME=files\n");
@@ -134,12 +138,34 @@ private slots:
         file.close();
         QVERIFY(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                     QFileDevice::ReadGroup | QFileDevice::ReadOther));
-        SettingsFileWriter::save(path, newValues);
+        SettingsFile(path).write(newValues);
         QCOMPARE(int(modeOf(path)), int(ownerReadWrite));
         QCOMPARE(readAll(path), "# mine\nGITHUB_USERNAME=someone\nGITHUB_TOKEN=github_pat_11AAB\n"
                                 "GITHUB_REPO_NAME=files\n");
         // Nothing of the temporary file is left beside it.
         QCOMPARE(QDir(QFileInfo(path).path()).entryList(QDir::Files | QDir::Hidden), QStringList({".env"}));
+    }
+
+    void savedSettingsAreLoadedAndAnnounced()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Velmo/.env"));
+        SettingsService settings{SettingsFile(path)};
+        settings.load();
+        QSignalSpy changed(&settings, &SettingsService::changed);
+        settings.save({{"GITHUB_TOKEN", "github_pat_11AAB"}, {"GITHUB_USERNAME", "someone"}});
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(settings.settings().value(QStringLiteral("GITHUB_USERNAME")), QStringLiteral("someone"));
+        QCOMPARE(settings.problems(),
+                 QStringList{path + QStringLiteral(": GITHUB_REPO_NAME is missing or empty.")});
+        QCOMPARE(Logger::redacted(QStringLiteral("github_pat_11AAB")), QStringLiteral("[redacted]"));
+
+        // A value the file cannot keep changes neither the file nor the settings in use.
+        QVERIFY_THROWS_EXCEPTION(ArgumentError, settings.save({{"GITHUB_USERNAME", "two\nlines"}}));
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(settings.settings().value(QStringLiteral("GITHUB_USERNAME")), QStringLiteral("someone"));
+        QCOMPARE(readAll(path), "GITHUB_TOKEN=github_pat_11AAB\nGITHUB_USERNAME=someone\n");
+        Logger::reset();
     }
 
     void aFolderThatCannotBeMadeIsAFileSystemError()
@@ -150,7 +176,7 @@ private slots:
         blocker.close();
         const QString path = dir.filePath(QStringLiteral("config/Velmo/.env"));
         try {
-            SettingsFileWriter::save(path, newValues);
+            SettingsFile(path).write(newValues);
             QFAIL("a settings file was written where no folder can be");
         } catch (const FileSystemError &error) {
             QVERIFY2(error.message().contains(QFileInfo(path).path()), qPrintable(error.message()));

@@ -3,17 +3,20 @@
 #include <QTest>
 
 #include "app/setup_locator.h"
-#include "platform/dotenv.h"
 #include "platform/os.h"
 #include "services/file_service.h"
+#include "services/github_service.h"
 #include "services/locator.h"
 #include "services/logger.h"
+#include "services/no_shortener.h"
+#include "services/settings_service.h"
+#include "support/loaded_settings.h"
 #include "support/process_state.h"
 
 using namespace std::chrono_literals;
 
-//! The registrations made at start-up, the order in which services are then built, and the
-//! timing line.
+//! The registrations made at start-up, the order in which services are then built, what new
+//! settings make again, and the timing line.
 class TestSetupLocator final : public QObject
 {
     Q_OBJECT
@@ -26,18 +29,19 @@ private slots:
 
     void cleanup() { testing::resetProcessState(); }
 
-    void registersEightServicesAndBuildsNone()
+    void registersEightServicesThenTheSettingsAndBuildsNone()
     {
-        setupLocator();
-        QCOMPARE(locator().registeredNames(),
-                 QStringList({"GithubService", "ShortenerService", "RandomService", "ZipService",
-                              "FileService", "ToastService", "PreferencesService", "HistoryService"}));
+        setupLocator(std::make_unique<SettingsService>());
+        QCOMPARE(
+            locator().registeredNames(),
+            QStringList({"GithubService", "ShortenerService", "RandomService", "ZipService", "FileService",
+                         "ToastService", "PreferencesService", "HistoryService", "SettingsService"}));
         QVERIFY(locator().constructionOrder().isEmpty());
     }
 
     void logsTheTimingLineOnce()
     {
-        setupLocator();
+        setupLocator(std::make_unique<SettingsService>());
         QCOMPARE(m_entries.size(), 1);
         QCOMPARE(m_entries.first().level, LogLevel::Debug);
         static const QRegularExpression line(QStringLiteral(R"(^Locator setup in \d+:\d\d:\d\d\.\d{6}$)"));
@@ -46,9 +50,8 @@ private slots:
 
     void fileServiceFirstBuildsItsChain()
     {
-        dotenv().loadFromText(
-            QStringLiteral("GITHUB_TOKEN=t\nGITHUB_USERNAME=someone\nGITHUB_REPO_NAME=files"));
-        setupLocator();
+        setupLocator(testing::loadedSettings(
+            QStringLiteral("GITHUB_TOKEN=t\nGITHUB_USERNAME=someone\nGITHUB_REPO_NAME=files")));
         (void)locator().get<FileService>();
         // Each name is recorded when its construction completes: GithubService asked for
         // ShortenerService, then RandomService; FileService asked for GithubService, then ZipService,
@@ -59,9 +62,27 @@ private slots:
 
     void githubServiceNeedsLoadedSettings()
     {
-        setupLocator();
+        setupLocator(std::make_unique<SettingsService>());
         QVERIFY_THROWS_EXCEPTION(NotInitializedError, (void)locator().get<FileService>());
         QVERIFY(!locator().isConstructed<FileService>());
+    }
+
+    void newSettingsRemakeTheShortenerAndGithubOnTheirNextUse()
+    {
+        setupLocator(testing::loadedSettings(
+            QStringLiteral("GITHUB_TOKEN=t\nGITHUB_USERNAME=someone\nGITHUB_REPO_NAME=files")));
+        const GithubService *running = &locator().get<GithubService>();
+        QVERIFY(!dynamic_cast<NoShortener *>(&locator().get<ShortenerService>()));
+
+        locator().get<SettingsService>().loadFromText(QStringLiteral(
+            "GITHUB_TOKEN=t\nGITHUB_USERNAME=someone\nGITHUB_REPO_NAME=files\nSHORTENER=none"));
+        // Nothing is made until it is asked for; what else was made stays.
+        QCOMPARE(locator().constructionOrder(), QStringList({"RandomService"}));
+        const GithubService *fresh = &locator().get<GithubService>();
+        QVERIFY(fresh != running);
+        QVERIFY(dynamic_cast<NoShortener *>(&locator().get<ShortenerService>()));
+        QCOMPARE(locator().constructionOrder(),
+                 QStringList({"RandomService", "ShortenerService", "GithubService"}));
     }
 
     void formatsElapsedTime_data()

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -23,7 +24,6 @@
 
 #include "app/qml_modules.h"
 #include "app/setup_locator.h"
-#include "platform/dotenv.h"
 #include "platform/headless.h"
 #include "platform/os.h"
 #include "quick_support/fake_share_state.h"
@@ -32,6 +32,7 @@
 #include "services/history_file.h"
 #include "services/history_service.h"
 #include "services/locator.h"
+#include "services/settings_service.h"
 #include "services/toast_service.h"
 #include "ui/common/navigation.h"
 
@@ -134,9 +135,11 @@ int main(int argc, char **argv)
 
     platform::setOsOverride(*os);
     // The screen draws a share state set here; no request ever leaves the process.
-    dotenv().loadFromText(
+    auto settings = std::make_unique<SettingsService>();
+    settings->loadFromText(
         QStringLiteral("GITHUB_TOKEN=unused\nGITHUB_USERNAME=unused\nGITHUB_REPO_NAME=unused\n"));
-    setupLocator();
+    SettingsService &shownSettings = *settings;
+    setupLocator(std::move(settings));
 
     quick_support::ManualAnimationDriver clock;
     clock.install();
@@ -243,7 +246,9 @@ int main(int argc, char **argv)
         QStringList problems;
     };
     const SetupShot setupShots[] = {
-        {"setup-first-start", QString(), {QStringLiteral("Settings file not found: ") + settingsFilePath()}},
+        {"setup-first-start",
+         QString(),
+         {QStringLiteral("Settings file not found: ") + shownSettings.file().path()}},
         {"setup",
          QStringLiteral("GITHUB_TOKEN=unused\nGITHUB_USERNAME=octo-kat\nGITHUB_REPO_NAME=shared-files\n"),
          {}},
@@ -252,7 +257,7 @@ int main(int argc, char **argv)
         // The page reads the settings when it is made, each time it is opened.
         navigation->open(Navigation::Page::Home);
         QCoreApplication::processEvents();
-        dotenv().loadFromText(shot.settings);
+        shownSettings.loadFromText(shot.settings);
         navigation->setSettingsProblems(shot.problems);
         navigation->open(Navigation::Page::Setup);
         // The page loads in the background, a piece per frame.

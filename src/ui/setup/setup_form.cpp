@@ -1,27 +1,35 @@
 // SPDX-License-Identifier: MIT
 #include "ui/setup/setup_form.h"
 
-#include "app/setup_locator.h"
-#include "app/startup.h"
 #include "errors/errors.h"
-#include "platform/dotenv.h"
-#include "platform/settings_file_writer.h"
 #include "providers/guarded_run.h"
+#include "services/locator.h"
 #include "services/logger.h"
 #include "services/repository_check.h"
+#include "services/settings_service.h"
 
 namespace {
 
-const QString kToken = QStringLiteral("GITHUB_TOKEN");
-const QString kOwner = QStringLiteral("GITHUB_USERNAME");
-const QString kRepo = QStringLiteral("GITHUB_REPO_NAME");
+SettingsService &settingsService()
+{
+    return locator().get<SettingsService>();
+}
 
 //! The loaded value of `key`, trimmed; "" when the settings hold none.
-QString loadedValue(const QString &key)
+QString loadedValue(SettingKey<QString> key)
 {
-    if (!dotenv().isLoaded())
+    const SettingsService &service = settingsService();
+    if (!service.isLoaded())
         return {};
-    return dotenv().value(key).value_or(QString()).trimmed();
+    return service.settings().value(key.name).value_or(QString());
+}
+
+//! The three values the page keeps, as the settings file writes them.
+DotEnv::Entries formValues(const QString &token, const QString &owner, const QString &repo)
+{
+    return {{setting::githubToken.name, token},
+            {setting::githubUsername.name, owner.trimmed()},
+            {setting::githubRepoName.name, repo.trimmed()}};
 }
 
 } // namespace
@@ -30,28 +38,28 @@ SetupForm::SetupForm(QObject *parent) : QObject(parent) {}
 
 QString SetupForm::savedOwner() const
 {
-    return loadedValue(kOwner);
+    return loadedValue(setting::githubUsername);
 }
 
 QString SetupForm::savedRepo() const
 {
-    return loadedValue(kRepo);
+    return loadedValue(setting::githubRepoName);
 }
 
 bool SetupForm::hasSavedToken() const
 {
-    return !loadedValue(kToken).isEmpty();
+    return !loadedValue(setting::githubToken).isEmpty();
 }
 
 QString SetupForm::settingsPath() const
 {
-    return settingsFilePath();
+    return settingsService().file().path();
 }
 
 QString SetupForm::tokenOrSaved(const QString &typed) const
 {
     const QString token = typed.trimmed();
-    return token.isEmpty() ? loadedValue(kToken) : token;
+    return token.isEmpty() ? loadedValue(setting::githubToken) : token;
 }
 
 QString SetupForm::missingField(const QString &token, const QString &owner, const QString &repo) const
@@ -87,8 +95,7 @@ void SetupForm::check(const QString &token, const QString &owner, const QString 
     };
     try {
         // What was typed, against the rest of the settings file (its GitHub address among them).
-        const Settings typed = Settings::fromDotEnv(dotenv()).withValues(
-            {{kToken, usedToken}, {kOwner, owner.trimmed()}, {kRepo, repo.trimmed()}});
+        const Settings typed = settingsService().settings().withValues(formValues(usedToken, owner, repo));
         startGuarded(checkAndShow(form, typed), failed);
     } catch (...) {
         handleUncaughtError(std::current_exception());
@@ -126,10 +133,9 @@ void SetupForm::save(const QString &token, const QString &owner, const QString &
     Logger::addSecret(usedToken);
     QStringList problems;
     try {
-        SettingsFileWriter::save(settingsPath(),
-                                 {{kToken, usedToken}, {kOwner, owner.trimmed()}, {kRepo, repo.trimmed()}});
-        problems = loadSettings();
-        applyReloadedSettings();
+        SettingsService &service = settingsService();
+        service.save(formValues(usedToken, owner, repo));
+        problems = service.problems();
     } catch (...) {
         const QString reason = errorText(std::current_exception());
         handleUncaughtError(std::current_exception());

@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: MIT
-#include "platform/settings_file_writer.h"
+#include "platform/settings_file.h"
+
+#include <algorithm>
 
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QStandardPaths>
 
 #include "errors/errors.h"
 #include "platform/owner_only_save.h"
@@ -53,7 +56,52 @@ QString replacedLine(const QString &line, const QString &key, const QString &val
 
 } // namespace
 
-QString SettingsFileWriter::withValues(const QString &text, const DotEnv::Entries &values)
+SettingsFile::SettingsFile()
+    : m_path(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + QStringLiteral("/.env"))
+{
+}
+
+SettingsFile::SettingsFile(QString path) : m_path(std::move(path)) {}
+
+SettingsFile::Contents SettingsFile::read() const
+{
+    QFile file(m_path);
+    if (!QFileInfo::exists(m_path))
+        throw NotFoundError(QStringLiteral("Settings file not found: %1").arg(m_path));
+    if (!file.open(QIODevice::ReadOnly))
+        throw FileSystemError(
+            QStringLiteral("Cannot read the settings file %1: %2").arg(m_path, file.errorString()));
+    const QByteArray bytes = file.readAll();
+    if (bytes.isEmpty())
+        throw EmptyFileError(QStringLiteral("The settings file %1 is empty").arg(m_path));
+    return parse(QString::fromUtf8(bytes));
+}
+
+void SettingsFile::write(const DotEnv::Entries &values) const
+{
+    QString text;
+    QFile existing(m_path);
+    if (existing.exists()) {
+        if (!existing.open(QIODevice::ReadOnly))
+            throw FileSystemError(
+                QStringLiteral("Cannot read the settings file %1: %2").arg(m_path, existing.errorString()));
+        text = QString::fromUtf8(existing.readAll());
+        existing.close();
+    }
+    const QByteArray bytes = withValues(text, values).toUtf8();
+
+    // The temporary file is made owner-only before the token is in it; the rename keeps that.
+    platform::saveOwnerOnly(m_path, bytes, QStringLiteral("settings file"));
+}
+
+SettingsFile::Contents SettingsFile::parse(const QString &text)
+{
+    Contents contents;
+    contents.entries = DotEnv::parse(text, contents.lines);
+    return contents;
+}
+
+QString SettingsFile::withValues(const QString &text, const DotEnv::Entries &values)
 {
     QStringList lines = text.split(u'\n');
     // A final line end leaves an empty last piece: new lines go before it.
@@ -101,21 +149,4 @@ QString SettingsFileWriter::withValues(const QString &text, const DotEnv::Entrie
                 QStringLiteral("%1 holds characters the settings file cannot keep").arg(asked.first));
     }
     return result;
-}
-
-void SettingsFileWriter::save(const QString &path, const DotEnv::Entries &values)
-{
-    QString text;
-    QFile existing(path);
-    if (existing.exists()) {
-        if (!existing.open(QIODevice::ReadOnly))
-            throw FileSystemError(
-                QStringLiteral("Cannot read the settings file %1: %2").arg(path, existing.errorString()));
-        text = QString::fromUtf8(existing.readAll());
-        existing.close();
-    }
-    const QByteArray bytes = withValues(text, values).toUtf8();
-
-    // The temporary file is made owner-only before the token is in it; the rename keeps that.
-    platform::saveOwnerOnly(path, bytes, QStringLiteral("settings file"));
 }
