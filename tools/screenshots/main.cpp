@@ -142,6 +142,8 @@ int main(int argc, char **argv)
     clock.install();
 
     registerVelmoQmlTypes();
+    // Made before the view, so that it outlives the screen that watches it.
+    quick_support::FakeShareState state;
     QQmlApplicationEngine engine;
     engine.load(QUrl(QStringLiteral("qrc:/Velmo/Main.qml")));
     if (engine.rootObjects().isEmpty())
@@ -152,8 +154,7 @@ int main(int argc, char **argv)
     if (!QTest::qWaitForWindowExposed(window))
         return 1;
     QQuickItem *page = findItem(window->contentItem(), QStringLiteral("homePage"));
-    quick_support::FakeShareState state;
-    page->setProperty("shareState", QVariant::fromValue<QObject *>(&state));
+    page->setProperty("notifier", QVariant::fromValue(&state.notifier()));
 
     using Phase = quick_support::FakeShareState::Phase;
     struct Shot
@@ -210,9 +211,9 @@ int main(int argc, char **argv)
             if (qstrcmp(shot.toast, "copy") == 0)
                 toasts.showToast(QStringLiteral("check"));
             else if (qstrcmp(shot.toast, "failure") == 0)
-                emit state.failed(QStringLiteral("GitHub refused the upload (403 Forbidden)"));
+                emit state.notifier().failed(QStringLiteral("GitHub refused the upload (403 Forbidden)"));
             else
-                emit state.failed(QStringLiteral(
+                emit state.notifier().failed(QStringLiteral(
                     "GitHub refused the upload (422): Invalid request. \"sha\" wasn't supplied. The file may "
                     "exist already, or the repository may have rules that block pushes to its default "
                     "branch; "
