@@ -5,12 +5,13 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
+#include "ui/home/toast_overlay_item.h"
+
 class ToastService;
 
 //! What the history page asks of the services: binds the toast service to the page's toast layer
 //! and copies a share's link with the copy toast. Whatever fails here goes to the top-level
 //! handler, never into QML.
-// Not final: QML's element wrapper derives from every creatable type.
 class HistoryActions : public QObject
 {
     Q_OBJECT
@@ -21,7 +22,7 @@ public:
     explicit HistoryActions(QObject *parent = nullptr);
 
     //! Toasts appear in `toastLayer` while the page shows.
-    Q_INVOKABLE void bindToasts(QObject *toastLayer);
+    Q_INVOKABLE void bindToasts(ToastOverlayItem *toastLayer);
 
     //! Puts `link` on the clipboard and confirms with the copy toast and `icon`.
     Q_INVOKABLE void copyLink(const QString &link, const QString &icon);

@@ -5,13 +5,14 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
+#include "ui/home/toast_overlay_item.h"
+
 class PreferencesService;
 class ToastService;
 
 //! What the home screen asks of the services: starts the preference store and binds the toast
 //! service to the screen's toast layer, copies the link with its toast, shows a failure toast.
 //! Whatever fails here goes to the top-level handler, never into QML.
-// Not final: QML's element wrapper derives from every creatable type.
 class HomeActions : public QObject
 {
     Q_OBJECT
@@ -23,7 +24,7 @@ public:
 
     //! The screen's start-up: starts the preference store's init without waiting for it and binds
     //! the toast service to `toastLayer`.
-    Q_INVOKABLE void start(QObject *toastLayer);
+    Q_INVOKABLE void start(ToastOverlayItem *toastLayer);
 
     //! Puts `link` on the clipboard and confirms with the toast and `icon`. An empty link is refused
     //! ("Please enter a string"): nothing is copied and no toast is shown.
