@@ -32,8 +32,12 @@ Item {
     }
 
     HistoryListModel {
-        id: shares
+        id: history
         objectName: "historyModel"
+    }
+    HistorySearchModel {
+        id: shares
+        sourceModel: history
         searchText: searchField.text
     }
     HistoryActions {
@@ -144,7 +148,7 @@ Item {
         objectName: "emptyText"
         anchors.centerIn: list
         visible: shares.count === 0
-        text: shares.total === 0 ? "Nothing shared yet: the links of your shares will be listed here." : "No share matches \u201c" + searchField.text + "\u201d."
+        text: history.count === 0 ? "Nothing shared yet: the links of your shares will be listed here." : "No share matches \u201c" + searchField.text + "\u201d."
         width: list.width
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.Wrap
@@ -180,7 +184,7 @@ Item {
             isAsset: page.confirming.isAsset
             onCancelled: page.confirmingKey = ""
             onConfirmed: {
-                shares.remove(page.confirmingKey);
+                history.remove(page.confirmingKey);
                 page.confirmingKey = "";
             }
         }
