@@ -1,52 +1,48 @@
 // SPDX-License-Identifier: MIT
 #include "services/share_state.h"
 
+#include <functional>
+
+namespace {
+
+template <typename T> void change(ShareState &state, T &field, T value, void (ShareState::*changed)())
+{
+    if (field == value)
+        return;
+    field = std::move(value);
+    emit std::invoke(changed, state);
+}
+
+} // namespace
+
 ShareState::ShareState(QObject *parent) : QObject(parent) {}
 
 void ShareState::setLoading(bool loading)
 {
-    if (m_loading == loading)
-        return;
-    m_loading = loading;
-    emit loadingChanged();
+    change(*this, m_loading, loading, &ShareState::loadingChanged);
 }
 
 void ShareState::setZipping(bool zipping)
 {
-    if (m_zipping == zipping)
-        return;
-    m_zipping = zipping;
-    emit zippingChanged();
+    change(*this, m_zipping, zipping, &ShareState::zippingChanged);
 }
 
 void ShareState::setLink(std::optional<QString> link)
 {
-    if (m_link == link)
-        return;
-    m_link = std::move(link);
-    emit linkChanged();
+    change(*this, m_link, std::move(link), &ShareState::linkChanged);
 }
 
 void ShareState::setFileName(const QString &fileName)
 {
-    if (m_fileName == fileName)
-        return;
-    m_fileName = fileName;
-    emit fileNameChanged();
+    change(*this, m_fileName, fileName, &ShareState::fileNameChanged);
 }
 
 void ShareState::setProgress(double progress)
 {
-    if (m_progress == progress)
-        return;
-    m_progress = progress;
-    emit progressChanged();
+    change(*this, m_progress, progress, &ShareState::progressChanged);
 }
 
 void ShareState::setPrivateRepository(bool isPrivate)
 {
-    if (m_privateRepository == isPrivate)
-        return;
-    m_privateRepository = isPrivate;
-    emit privateRepositoryChanged();
+    change(*this, m_privateRepository, isPrivate, &ShareState::privateRepositoryChanged);
 }
