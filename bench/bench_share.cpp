@@ -72,8 +72,7 @@ struct ShareWatch
 void watchShare(QQuickWindow *window, const QList<QUrl> &drop)
 {
     QQuickItem *page = findItem(window->contentItem(), QStringLiteral("homePage"));
-    auto *notifier =
-        page ? qobject_cast<FileNotifier *>(page->property("shareState").value<QObject *>()) : nullptr;
+    auto *notifier = page ? page->property("notifier").value<FileNotifier *>() : nullptr;
     if (!notifier) {
         std::fprintf(stderr, "velmo_bench_share: the home screen has no share state\n");
         QTimer::singleShot(0, [] { QCoreApplication::exit(1); });
@@ -107,7 +106,7 @@ void watchShare(QQuickWindow *window, const QList<QUrl> &drop)
                     "\"peak_rss_mib\": %.1f, \"idle_peak_rss_mib\": %.1f, \"link\": \"%s\"}\n",
                     msBetween(watch->droppedAt, shownAt), longestGap,
                     static_cast<long long>(frames.end() - first), peakRssMiB(), watch->idlePeakRssMiB,
-                    qPrintable(watch->notifier->link()));
+                    qPrintable(watch->notifier->state()->linkText()));
         std::fflush(stdout);
         QCoreApplication::exit(0);
     };
@@ -120,9 +119,9 @@ void watchShare(QQuickWindow *window, const QList<QUrl> &drop)
             if (watch->trace && watch->dropped && !frames.empty() && msBetween(frames.back(), now) > 30) {
                 std::fprintf(stderr, "gap %.1f ms ending at %.1f ms (%s)\n", msBetween(frames.back(), now),
                              msBetween(watch->droppedAt, now),
-                             watch->notifier->zipping()   ? "zipping"
-                             : watch->notifier->loading() ? "uploading"
-                                                          : "idle");
+                             watch->notifier->state()->zipping()   ? "zipping"
+                             : watch->notifier->state()->loading() ? "uploading"
+                                                                   : "idle");
             }
             frames.push_back(now);
             if (frames.size() == 1) {
@@ -146,8 +145,8 @@ void watchShare(QQuickWindow *window, const QList<QUrl> &drop)
         },
         Qt::DirectConnection);
     if (watch->trace) {
-        QObject::connect(notifier, &FileNotifier::zippingChanged, window, [watch] {
-            if (watch->dropped && !watch->notifier->zipping())
+        QObject::connect(notifier->state(), &ShareState::zippingChanged, window, [watch] {
+            if (watch->dropped && !watch->notifier->state()->zipping())
                 std::fprintf(stderr, "archive built at %.1f ms\n", msBetween(watch->droppedAt, Clock::now()));
         });
     }

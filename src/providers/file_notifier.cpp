@@ -29,65 +29,26 @@ QCoro::Task<void> notifyWhenFinished(QPointer<FileNotifier> notifier, QCoro::Tas
 
 } // namespace
 
-FileNotifier::FileNotifier(QObject *parent) : QObject(parent), m_fileService(locator().get<FileService>())
-{
-    connect(&m_fileService, &FileService::loadingChanged, this, &FileNotifier::loadingChanged);
-    connect(&m_fileService, &FileService::zippingChanged, this, &FileNotifier::zippingChanged);
-    connect(&m_fileService, &FileService::linkChanged, this, &FileNotifier::linkChanged);
-    connect(&m_fileService, &FileService::fileNameChanged, this, &FileNotifier::fileNameChanged);
-    connect(&m_fileService, &FileService::progressChanged, this, &FileNotifier::progressChanged);
-    connect(&m_fileService, &FileService::privateRepositoryChanged, this,
-            &FileNotifier::privateRepositoryChanged);
-}
+FileNotifier::FileNotifier(QObject *parent) : FileNotifier(locator().get<FileService>(), parent) {}
 
-bool FileNotifier::loading() const
+FileNotifier::FileNotifier(ShareFlow &flow, QObject *parent)
+    : QObject(parent), m_flow(flow), m_state(flow.state())
 {
-    return m_fileService.loading();
-}
-
-bool FileNotifier::zipping() const
-{
-    return m_fileService.zipping();
-}
-
-QString FileNotifier::link() const
-{
-    return m_fileService.link().value_or(QString());
-}
-
-bool FileNotifier::hasLink() const
-{
-    return m_fileService.link().has_value();
-}
-
-QString FileNotifier::fileName() const
-{
-    return m_fileService.fileName();
-}
-
-double FileNotifier::progress() const
-{
-    return m_fileService.progress();
-}
-
-bool FileNotifier::privateRepository() const
-{
-    return m_fileService.privateRepository();
 }
 
 void FileNotifier::cancel()
 {
-    m_fileService.cancel();
+    m_flow.cancel();
 }
 
 void FileNotifier::getLinkFromFilePicker()
 {
-    startRun(m_fileService.getLinkFromFilePicker());
+    startRun(m_flow.getLinkFromFilePicker());
 }
 
 void FileNotifier::getLinkFromDroppedFiles(const QList<QUrl> &items)
 {
-    startRun(m_fileService.getLinkFromDroppedFiles(items));
+    startRun(m_flow.getLinkFromDroppedFiles(items));
 }
 
 void FileNotifier::startRun(QCoro::Task<void> run)

@@ -7,35 +7,27 @@
 #include <QString>
 #include <QUrl>
 
-class FileService;
+#include "services/share_state.h"
 
-//! The share state as the screen watches it: forwards FileService's fields as properties, starts
-//! the share runs the screen asks for, cancels the one it shows, and announces the end of each run:
+class ShareFlow;
+
+//! The share state as the screen watches it: hands the flow's state to the screen, starts the
+//! share runs the screen asks for, cancels the one it shows, and announces the end of each run:
 //! finished, failed or cancelled.
 class FileNotifier final : public QObject
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(FileNotifier)
-    Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
-    Q_PROPERTY(bool zipping READ zipping NOTIFY zippingChanged)
-    Q_PROPERTY(QString link READ link NOTIFY linkChanged)
-    Q_PROPERTY(bool hasLink READ hasLink NOTIFY linkChanged)
-    Q_PROPERTY(QString fileName READ fileName NOTIFY fileNameChanged)
-    Q_PROPERTY(double progress READ progress NOTIFY progressChanged)
-    Q_PROPERTY(bool privateRepository READ privateRepository NOTIFY privateRepositoryChanged)
+    Q_PROPERTY(ShareState *state READ state CONSTANT)
 
 public:
+    //! Watches the registry's FileService.
     explicit FileNotifier(QObject *parent = nullptr);
+    //! Watches `flow`, which outlives the notifier.
+    explicit FileNotifier(ShareFlow &flow, QObject *parent = nullptr);
 
-    [[nodiscard]] bool loading() const;
-    [[nodiscard]] bool zipping() const;
-    //! The link of the last finished run, "" while there is none (see hasLink).
-    [[nodiscard]] QString link() const;
-    [[nodiscard]] bool hasLink() const;
-    [[nodiscard]] QString fileName() const;
-    //! The part of the archive sent, 0 to 1, or -1 when nothing measures it.
-    [[nodiscard]] double progress() const;
-    [[nodiscard]] bool privateRepository() const;
+    //! The flow's state: the same object for as long as the notifier lives.
+    [[nodiscard]] ShareState *state() const { return &m_state; }
 
     //! Starts a run from the file dialog without waiting for it. A failure is logged by the
     //! top-level handler and announced through failed(); a cancel through cancelled().
@@ -53,15 +45,9 @@ signals:
     //! Sent once when the person cancelled a run; nothing is logged as an error.
     void cancelled();
 
-    void loadingChanged();
-    void zippingChanged();
-    void linkChanged();
-    void fileNameChanged();
-    void progressChanged();
-    void privateRepositoryChanged();
-
 private:
     void startRun(QCoro::Task<void> run);
 
-    FileService &m_fileService;
+    ShareFlow &m_flow;
+    ShareState &m_state;
 };

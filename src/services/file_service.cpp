@@ -28,10 +28,10 @@ void FileService::setFileDialog(std::unique_ptr<FileDialog> dialog)
 
 QCoro::Task<void> FileService::getLinkFromFilePicker()
 {
-    setLink(std::nullopt);
+    m_state.setLink(std::nullopt);
     const std::optional<QStringList> chosen = co_await m_fileDialog->getOpenFileNames();
     if (!chosen) {
-        setLink(std::nullopt);
+        m_state.setLink(std::nullopt);
         co_return;
     }
     co_await shareFiles(*chosen, {});
@@ -39,9 +39,9 @@ QCoro::Task<void> FileService::getLinkFromFilePicker()
 
 QCoro::Task<void> FileService::getLinkFromDroppedFiles(QList<QUrl> items)
 {
-    setLink(std::nullopt);
+    m_state.setLink(std::nullopt);
     if (items.isEmpty()) {
-        setLink(std::nullopt);
+        m_state.setLink(std::nullopt);
         co_return;
     }
     QStringList paths;
@@ -72,12 +72,12 @@ QCoro::Task<void> FileService::shareFiles(QStringList paths, QList<QUrl> unreada
     m_newestControl = control.get();
     connect(control.get(), &TransferControl::progressed, this, [this, run](qint64 sent, qint64 total) {
         if (isNewest(run) && total > 0)
-            setProgress(double(sent) / double(total));
+            m_state.setProgress(double(sent) / double(total));
     });
-    setProgress(-1);
-    setFileName(QString());
-    setLoading(true);
-    setZipping(true);
+    m_state.setProgress(-1);
+    m_state.setFileName(QString());
+    m_state.setLoading(true);
+    m_state.setZipping(true);
     try {
         if (!unreadable.isEmpty()) {
             throw ArgumentError(QStringLiteral("Only files on this computer can be shared: %1")
@@ -88,22 +88,22 @@ QCoro::Task<void> FileService::shareFiles(QStringList paths, QList<QUrl> unreada
 
         const QString archive = co_await m_zipService.zipFile(paths, control.get());
         if (isNewest(run)) {
-            setFileName(QFileInfo(archive).fileName());
-            setZipping(false);
+            m_state.setFileName(QFileInfo(archive).fileName());
+            m_state.setZipping(false);
         }
 
         const UploadedShare share = co_await github.uploadFileAnonymous(archive, control.get());
         recordInHistory(paths, archive, share);
-        setPrivateRepository(share.privateRepository);
+        m_state.setPrivateRepository(share.privateRepository);
         emit shared(share);
         if (isNewest(run)) {
             endNewest();
-            setLink(share.link);
+            m_state.setLink(share.link);
         }
     } catch (...) {
         // The first share may have learnt what the repository is before it failed.
         if (const auto &repository = github.repository())
-            setPrivateRepository(repository->isPrivate);
+            m_state.setPrivateRepository(repository->isPrivate);
         // A failed or cancelled run must not leave the screen busy; the error itself travels on.
         if (isNewest(run))
             endNewest();
@@ -114,9 +114,9 @@ QCoro::Task<void> FileService::shareFiles(QStringList paths, QList<QUrl> unreada
 void FileService::endNewest()
 {
     m_newestControl = nullptr;
-    setProgress(-1);
-    setLoading(false);
-    setZipping(false);
+    m_state.setProgress(-1);
+    m_state.setLoading(false);
+    m_state.setZipping(false);
 }
 
 void FileService::recordInHistory(const QStringList &paths, const QString &archivePath,
@@ -135,52 +135,4 @@ void FileService::recordInHistory(const QStringList &paths, const QString &archi
         logger().error(QStringLiteral("The share could not be kept in the history."), failure.message(),
                        failure.stackTrace());
     }
-}
-
-void FileService::setLoading(bool loading)
-{
-    if (m_loading == loading)
-        return;
-    m_loading = loading;
-    emit loadingChanged();
-}
-
-void FileService::setZipping(bool zipping)
-{
-    if (m_zipping == zipping)
-        return;
-    m_zipping = zipping;
-    emit zippingChanged();
-}
-
-void FileService::setLink(std::optional<QString> link)
-{
-    if (m_link == link)
-        return;
-    m_link = std::move(link);
-    emit linkChanged();
-}
-
-void FileService::setFileName(const QString &fileName)
-{
-    if (m_fileName == fileName)
-        return;
-    m_fileName = fileName;
-    emit fileNameChanged();
-}
-
-void FileService::setProgress(double progress)
-{
-    if (m_progress == progress)
-        return;
-    m_progress = progress;
-    emit progressChanged();
-}
-
-void FileService::setPrivateRepository(bool isPrivate)
-{
-    if (m_privateRepository == isPrivate)
-        return;
-    m_privateRepository = isPrivate;
-    emit privateRepositoryChanged();
 }

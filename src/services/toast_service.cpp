@@ -1,19 +1,29 @@
 // SPDX-License-Identifier: MIT
 #include "services/toast_service.h"
 
+#include <algorithm>
+
 #include "errors/errors.h"
-#include "platform/toast_overlay.h"
 #include "services/logger.h"
 
 ToastService::ToastService() = default;
 
-void ToastService::init(QObject *context)
+void ToastService::bind(QObject *lifetime, ToastOverlay *overlay)
 {
-    auto *overlay = qobject_cast<ToastOverlay *>(context);
-    if (!overlay)
+    if (!lifetime || !overlay)
         throw ArgumentError(QStringLiteral("The toast service needs the screen's toast layer"));
-    m_layers.removeAll(QPointer<QObject>(context));
-    m_layers.append(context);
+    m_layers.removeIf([lifetime](const Layer &layer) { return layer.lifetime == lifetime; });
+    m_layers.append({lifetime, overlay});
+}
+
+ToastOverlay *ToastService::toastOverlay()
+{
+    m_layers.removeIf([](const Layer &layer) { return layer.lifetime.isNull(); });
+    if (m_layers.isEmpty())
+        return nullptr;
+    const auto onScreen = std::find_if(m_layers.crbegin(), m_layers.crend(),
+                                       [](const Layer &layer) { return layer.overlay->isOnScreen(); });
+    return onScreen != m_layers.crend() ? onScreen->overlay : m_layers.constLast().overlay;
 }
 
 void ToastService::showToast(const QString &icon)
@@ -41,20 +51,10 @@ void ToastService::showMessage(const QString &icon, const QString &text)
 
 void ToastService::show(const QString &icon, const QString &text, std::chrono::milliseconds shownFor)
 {
-    m_layers.removeAll(QPointer<QObject>());
-    if (m_layers.isEmpty())
+    ToastOverlay *overlay = toastOverlay();
+    if (!overlay)
         throw NotInitializedError(
             QStringLiteral("The toast service was used before it was bound to the screen"));
-    QObject *layer = m_layers.constLast();
-    for (auto it = m_layers.crbegin(); it != m_layers.crend(); ++it) {
-        // An item's "visible" is whether it shows, its page's visibility included.
-        const QVariant visible = (*it)->property("visible");
-        if (!visible.isValid() || visible.toBool()) {
-            layer = *it;
-            break;
-        }
-    }
-    ToastOverlay *overlay = qobject_cast<ToastOverlay *>(layer);
     overlay->removeToast();
     overlay->showToast(icon, Logger::redacted(text).simplified(), shownFor);
 }

@@ -8,7 +8,21 @@
 #include <QPointer>
 #include <QString>
 
-class ToastOverlay;
+//! What the toast service asks of a page's toast layer: each toast fades in, stays, fades out and
+//! is removed on the layer's own timers, placed by the layer over the window's current width.
+class ToastOverlay
+{
+public:
+    virtual ~ToastOverlay() = default;
+
+    //! Whether the layer is on screen, its page's visibility included.
+    [[nodiscard]] virtual bool isOnScreen() const = 0;
+    //! Takes the toast on screen away at once, without a fade, and stops its timers.
+    virtual void removeToast() = 0;
+    //! Shows a toast with `icon` (a glyph name such as "check" or "error") and `text` until
+    //! `shownFor` after it appeared; a click on it takes it away sooner.
+    virtual void showToast(const QString &icon, const QString &text, std::chrono::milliseconds shownFor) = 0;
+};
 
 //! Shows the short confirmations over the page on screen: the copy toast, the notice of a failed
 //! share, and other short notices. At most one toast is on screen; a new one replaces it at once.
@@ -20,10 +34,14 @@ class ToastService final : public QObject
 public:
     ToastService();
 
-    //! Binds the service to a page's toast layer; `context` must be a ToastOverlay (ArgumentError
-    //! otherwise). Later toasts appear in the layer bound last that is visible (each page has its
-    //! own), or in the one bound last when none is; a layer that is gone is forgotten.
-    void init(QObject *context);
+    //! Binds the service to a page's toast layer, a QObject that is a ToastOverlay (ArgumentError
+    //! without one). Later toasts appear in the layer bound last that is on screen (each page has
+    //! its own), or in the one bound last when none is; a layer that is gone is forgotten.
+    template <typename Layer> void init(Layer *context) { bind(context, context); }
+
+    //! The layer toasts appear in now: the one bound last that is on screen, or the one bound last
+    //! when none is; null before init (or once every layer bound is gone).
+    [[nodiscard]] ToastOverlay *toastOverlay();
 
     //! Shows "Link copied to clipboard." with `icon` for 2 s, removing any toast on screen first.
     //! Does not wait for the toast to end. NotInitializedError before init (or once the layer is
@@ -41,8 +59,17 @@ public:
     void showCancelledToast(const QString &icon);
 
 private:
+    struct Layer
+    {
+        //! Watched so that a layer torn down with its view is never called.
+        QPointer<QObject> lifetime;
+        ToastOverlay *overlay = nullptr;
+    };
+
+    //! `overlay` lives exactly as long as `lifetime`.
+    void bind(QObject *lifetime, ToastOverlay *overlay);
     void show(const QString &icon, const QString &text, std::chrono::milliseconds shownFor);
 
-    //! The layers bound, oldest first, watched so that a layer torn down with its view is never called.
-    QList<QPointer<QObject>> m_layers;
+    //! The layers bound, oldest first.
+    QList<Layer> m_layers;
 };

@@ -249,7 +249,7 @@ private slots:
         startProgram();
         QTRY_VERIFY(m_screen->item("linkRow"));
         const QUrl file = writeFile(QStringLiteral("twice.txt"), "shared twice");
-        QObject *notifier = m_screen->item("homePage")->property("shareState").value<QObject *>();
+        QObject *notifier = m_screen->item("homePage")->property("notifier").value<QObject *>();
         m_screen->dropFiles({file}, QPoint(100, 400));
         QTRY_VERIFY_WITH_TIMEOUT(linkShown(), 30000);
 
@@ -271,7 +271,7 @@ private slots:
                  qPrintable(m_server->storedPaths().last()));
         QTRY_VERIFY_WITH_TIMEOUT(linkShown(), 30000);
         // The screen still watches the same share state.
-        QCOMPARE(m_screen->item("homePage")->property("shareState").value<QObject *>(), notifier);
+        QCOMPARE(m_screen->item("homePage")->property("notifier").value<QObject *>(), notifier);
         QVERIFY(!quick_support::textsBelow(m_view.window->contentItem()).join(u'\n').contains(newToken));
     }
 };

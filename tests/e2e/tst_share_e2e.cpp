@@ -133,7 +133,7 @@ private:
 
     [[nodiscard]] QObject *notifier() const
     {
-        return m_screen->item("homePage")->property("shareState").value<QObject *>();
+        return m_screen->item("homePage")->property("notifier").value<QObject *>();
     }
 
     //! The log entries at error level.
@@ -329,7 +329,8 @@ private slots:
         QVERIFY2(std::adjacent_find(parts.cbegin(), parts.cend(), std::not_equal_to<>()) != parts.cend(),
                  "the bar never moved");
         QVERIFY2(parts.last() > 0.9, qPrintable(QString::number(parts.last())));
-        QCOMPARE(m_screen->item("homePage")->property("progress").toDouble(), -1.0);
+        const QObject *shown = m_screen->item("homePage")->property("share").value<QObject *>();
+        QCOMPARE(shown->property("progress").toDouble(), -1.0);
         // All of it out and GitHub still answering: the sweep, on screen before the link.
         qsizetype sweepFrames = 0;
         qsizetype firstLink = frames.size();

@@ -8,7 +8,7 @@
 
 using testing::ShareFixture;
 
-//! The notifier the screen watches: its properties follow the share state, it announces each
+//! The notifier the screen watches: its state's properties follow the share, it announces each
 //! finished run once, and a failed run as a reason to show, logged by the top-level handler.
 class TestFileNotifier final : public QObject
 {
@@ -20,6 +20,11 @@ private:
     {
         QVERIFY(QMetaObject::invokeMethod(&notifier, "getLinkFromDroppedFiles", Q_ARG(QList<QUrl>, items)));
     }
+    // As QML reads it: a property of the notifier's state.
+    static QVariant shown(const FileNotifier &notifier, const char *field)
+    {
+        return notifier.property("state").value<ShareState *>()->property(field);
+    }
 
 private slots:
     void announcesAFinishedRunOnceWithItsState()
@@ -29,25 +34,24 @@ private slots:
         FileNotifier notifier;
         QSignalSpy notified(&notifier, &FileNotifier::notified);
         QSignalSpy failed(&notifier, &FileNotifier::failed);
-        QSignalSpy loadingChanged(&notifier, &FileNotifier::loadingChanged);
-        QSignalSpy linkChanged(&notifier, &FileNotifier::linkChanged);
-        QCOMPARE(notifier.property("hasLink").toBool(), false);
+        QSignalSpy loadingChanged(notifier.state(), &ShareState::loadingChanged);
+        QSignalSpy linkChanged(notifier.state(), &ShareState::linkChanged);
+        QCOMPARE(shown(notifier, "hasLink").toBool(), false);
 
         drop(notifier, {QUrl::fromLocalFile(fixture.writeFile("notes.md", "# notes"))});
-        QCOMPARE(notifier.property("loading").toBool(), true);
-        QCOMPARE(notifier.property("zipping").toBool(), true);
+        QCOMPARE(shown(notifier, "loading").toBool(), true);
+        QCOMPARE(shown(notifier, "zipping").toBool(), true);
         QVERIFY(notified.wait());
         QTest::qWait(50);
         QCOMPARE(notified.count(), 1);
         QCOMPARE(failed.count(), 0);
         QCOMPARE(loadingChanged.count(), 2);
         QCOMPARE(linkChanged.count(), 1);
-        QCOMPARE(notifier.property("loading").toBool(), false);
-        QCOMPARE(notifier.property("zipping").toBool(), false);
-        QCOMPARE(notifier.property("hasLink").toBool(), true);
-        QVERIFY(
-            notifier.property("link").toString().startsWith(fixture.server().origin().toString() + "/s/"));
-        QVERIFY(notifier.property("fileName").toString().startsWith("notes_md_"));
+        QCOMPARE(shown(notifier, "loading").toBool(), false);
+        QCOMPARE(shown(notifier, "zipping").toBool(), false);
+        QCOMPARE(shown(notifier, "hasLink").toBool(), true);
+        QVERIFY(shown(notifier, "link").toString().startsWith(fixture.server().origin().toString() + "/s/"));
+        QVERIFY(shown(notifier, "fileName").toString().startsWith("notes_md_"));
     }
 
     void announcesARunThatSharedNothing()
@@ -61,8 +65,8 @@ private slots:
         QTRY_COMPARE(notified.count(), 1);
         drop(notifier, {});
         QTRY_COMPARE(notified.count(), 2);
-        QCOMPARE(notifier.hasLink(), false);
-        QCOMPARE(notifier.link(), QString());
+        QCOMPARE(notifier.state()->hasLink(), false);
+        QCOMPARE(notifier.state()->linkText(), QString());
         QVERIFY(fixture.server().requests().isEmpty());
     }
 
@@ -82,10 +86,10 @@ private slots:
         QTest::qWait(50);
         QCOMPARE(failed.count(), 1);
         QCOMPARE(notified.count(), 0);
-        QCOMPARE(notifier.loading(), false);
-        QCOMPARE(notifier.zipping(), false);
-        QCOMPARE(notifier.hasLink(), false);
-        QVERIFY(notifier.fileName().startsWith("notes_md_"));
+        QCOMPARE(notifier.state()->loading(), false);
+        QCOMPARE(notifier.state()->zipping(), false);
+        QCOMPARE(notifier.state()->hasLink(), false);
+        QVERIFY(notifier.state()->fileName().startsWith("notes_md_"));
 
         QCOMPARE(fixture.messages(LogLevel::Error), QStringList{reason});
         QCOMPARE(fixture.entries().last().error, std::optional<QString>(reason));
@@ -111,8 +115,8 @@ private slots:
         QCOMPARE(cancelled.count(), 1);
         QCOMPARE(notified.count(), 0);
         QCOMPARE(failed.count(), 0);
-        QCOMPARE(notifier.loading(), false);
-        QCOMPARE(notifier.hasLink(), false);
+        QCOMPARE(notifier.state()->loading(), false);
+        QCOMPARE(notifier.state()->hasLink(), false);
         QCOMPARE(fixture.messages(LogLevel::Error), QStringList());
         // Nothing to cancel once the run is over.
         QVERIFY(QMetaObject::invokeMethod(&notifier, "cancel"));
@@ -126,13 +130,13 @@ private slots:
         fixture.server().addRepository("velmo-demo", "shared-files", StandInRepository{true, true, false});
         (void)fixture.files();
         FileNotifier notifier;
-        QSignalSpy changed(&notifier, &FileNotifier::privateRepositoryChanged);
-        QCOMPARE(notifier.property("privateRepository").toBool(), false);
+        QSignalSpy changed(notifier.state(), &ShareState::privateRepositoryChanged);
+        QCOMPARE(shown(notifier, "privateRepository").toBool(), false);
 
         const testing::ShareOutcome outcome =
             fixture.shareThroughNotifier({QUrl::fromLocalFile(fixture.writeFile("notes.md", "# notes"))});
         QVERIFY(outcome.finished);
-        QCOMPARE(notifier.property("privateRepository").toBool(), true);
+        QCOMPARE(shown(notifier, "privateRepository").toBool(), true);
         QCOMPARE(changed.count(), 1);
     }
 

@@ -26,13 +26,13 @@ class StateRecorder
 public:
     explicit StateRecorder(FileService &service) : m_service(service)
     {
-        QObject::connect(&service, &FileService::loadingChanged, &m_context,
+        QObject::connect(&service.state(), &ShareState::loadingChanged, &m_context,
                          [this] { m_changes << QStringLiteral("loading=") + flag(m_service.loading()); });
-        QObject::connect(&service, &FileService::zippingChanged, &m_context,
+        QObject::connect(&service.state(), &ShareState::zippingChanged, &m_context,
                          [this] { m_changes << QStringLiteral("zipping=") + flag(m_service.zipping()); });
-        QObject::connect(&service, &FileService::fileNameChanged, &m_context,
+        QObject::connect(&service.state(), &ShareState::fileNameChanged, &m_context,
                          [this] { m_changes << QStringLiteral("fileName=") + m_service.fileName(); });
-        QObject::connect(&service, &FileService::linkChanged, &m_context, [this] {
+        QObject::connect(&service.state(), &ShareState::linkChanged, &m_context, [this] {
             m_changes << QStringLiteral("link=") + m_service.link().value_or(QStringLiteral("absent"));
         });
     }

@@ -188,11 +188,11 @@ public:
         outcome.finished = !notified.isEmpty();
         if (!failed.isEmpty())
             outcome.failure = failed.first().first().toString();
-        outcome.loading = notifier.loading();
-        outcome.zipping = notifier.zipping();
-        if (notifier.hasLink())
-            outcome.link = notifier.link();
-        outcome.fileName = notifier.fileName();
+        const ShareState &state = *notifier.state();
+        outcome.loading = state.loading();
+        outcome.zipping = state.zipping();
+        outcome.link = state.link();
+        outcome.fileName = state.fileName();
         return outcome;
     }
 

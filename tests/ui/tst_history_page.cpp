@@ -192,6 +192,43 @@ private slots:
         QCOMPARE(rowText(2, "rowName"), QStringLiteral("notes.txt + 1 file"));
     }
 
+    void sharesKeptDuringASearchShowOnlyIfTheyMatch()
+    {
+        // A full history whose two oldest shares match: each new share pushes the oldest out.
+        QList<HistoryEntry> shares;
+        const QDateTime start(QDate(2024, 1, 1), QTime(9, 0));
+        for (int i = 0; i < HistoryService::capacity - 2; ++i)
+            shares << kept(QStringLiteral("photo %1.jpg").arg(i), 1, 100, start.addSecs(-60 * i), false,
+                           QStringLiteral("https://short.example/p%1").arg(i));
+        shares << kept(QStringLiteral("report.pdf"), 1, 100, start.addDays(-10), false,
+                       QStringLiteral("https://short.example/pdf"))
+               << kept(QStringLiteral("recipe.txt"), 1, 100, start.addDays(-11), false,
+                       QStringLiteral("https://short.example/txt"));
+        load(shares);
+        item(QStringLiteral("searchField"))->forceActiveFocus();
+        typeKeys("RE");
+        QTRY_COMPARE(list()->property("count").toInt(), 2);
+
+        HistoryService &history = locator().get<HistoryService>();
+        const QDateTime now(QDate(2024, 3, 1), QTime(12, 0));
+        history.record(
+            kept(QStringLiteral("reply.doc"), 1, 100, now, false, QStringLiteral("https://s.example/d")));
+        QTRY_COMPARE(list()->property("count").toInt(), 2);
+        QCOMPARE(rowText(0, "rowName"), QStringLiteral("reply.doc"));
+        QCOMPARE(rowText(1, "rowName"), QStringLiteral("report.pdf"));
+
+        history.record(kept(QStringLiteral("zebra.png"), 1, 100, now.addSecs(60), false,
+                            QStringLiteral("https://s.example/z")));
+        QTRY_COMPARE(list()->property("count").toInt(), 1);
+        QCOMPARE(rowText(0, "rowName"), QStringLiteral("reply.doc"));
+
+        item(QStringLiteral("searchField"))->setProperty("text", QString());
+        QTRY_COMPARE(list()->property("count").toInt(), int(HistoryService::capacity));
+        QCOMPARE(rowText(0, "rowName"), QStringLiteral("zebra.png"));
+        QCOMPARE(rowText(1, "rowName"), QStringLiteral("reply.doc"));
+        QCOMPARE(rowText(2, "rowName"), QStringLiteral("photo 0.jpg"));
+    }
+
     void anEmptyHistorySaysSo()
     {
         load({});

@@ -29,9 +29,11 @@
 #include "app/setup_locator.h"
 #include "platform/clipboard.h"
 #include "platform/os.h"
+#include "providers/file_notifier.h"
 #include "quick_support/fake_share_state.h"
 #include "quick_support/manual_animation_driver.h"
 #include "quick_support/quick_items.h"
+#include "services/file_service.h"
 #include "services/locator.h"
 #include "services/logger.h"
 #include "services/preferences_service.h"
@@ -108,7 +110,7 @@ private:
         if (QTest::currentTestFailed())
             return;
         m_state = std::make_unique<quick_support::FakeShareState>();
-        m_page->setProperty("shareState", QVariant::fromValue<QObject *>(m_state.get()));
+        QVERIFY(m_page->setProperty("notifier", QVariant::fromValue(&m_state->notifier())));
     }
 
     void load(Os os, QSize size)
@@ -339,6 +341,26 @@ private slots:
         QVERIFY(order.contains(QStringLiteral("FileService")));
         // Started, not awaited: the store arrives on a later turn of the event loop.
         QTRY_VERIFY(locator().get<PreferencesService>().preferences() != nullptr);
+    }
+
+    void theScreenWatchesTheProgramsShareStateUntilTheViewGoes()
+    {
+        setupLocator(testing::loadedSettings(
+            QStringLiteral("GITHUB_TOKEN=ghp_unused\nGITHUB_USERNAME=u\nGITHUB_REPO_NAME=r\n")));
+        load(Os::Linux, QSize(720, 512));
+        const auto *notifier = m_page->property("notifier").value<FileNotifier *>();
+        QVERIFY(notifier);
+        QCOMPARE(notifier->state(), &locator().get<FileService>().state());
+        // Every row made, so each binding on the state is there when the view goes.
+        settle(300);
+        QTRY_VERIFY(item("linkRow") && item("shareRow") && item("qrOverlay"));
+
+        // Torn down within the test, where any QML warning fails it: no binding may read a
+        // notifier or a state that is already gone.
+        m_screen.reset();
+        m_window = nullptr;
+        m_page = nullptr;
+        m_engine.reset();
     }
 
     // ---------------------------------------------------------------------------------------
@@ -782,7 +804,7 @@ private slots:
         QString reason = QStringLiteral("The server said: ");
         while (reason.size() < reasonLength)
             reason += QStringLiteral("words ");
-        emit m_state->failed(reason.trimmed());
+        emit m_state->notifier().failed(reason.trimmed());
         QVERIFY(toastShowing());
         settle(400);
         const QQuickItem *message = item("toastText");
@@ -803,7 +825,7 @@ private slots:
     void aFailureStaysSixSecondsUnlessClicked()
     {
         loadWithFakeState(Os::Linux);
-        emit m_state->failed(QStringLiteral("GitHub refused the upload (403 Forbidden)"));
+        emit m_state->notifier().failed(QStringLiteral("GitHub refused the upload (403 Forbidden)"));
         settle(352);
         QCOMPARE(toastOpacity(), 1.0);
         settle(6000 - 352);
@@ -814,7 +836,7 @@ private slots:
         QVERIFY(!toastShowing());
 
         // A click on it takes it away at once.
-        emit m_state->failed(QStringLiteral("GitHub refused the upload (403 Forbidden)"));
+        emit m_state->notifier().failed(QStringLiteral("GitHub refused the upload (403 Forbidden)"));
         settle(1000);
         QVERIFY(toastShowing());
         click("toastPill");
@@ -956,7 +978,7 @@ private slots:
     void aCancelledShareSaysSoInAToast()
     {
         loadWithFakeState(Os::Linux);
-        emit m_state->cancelled();
+        emit m_state->notifier().cancelled();
         QVERIFY(toastShowing());
         QCOMPARE(text("toastText"), QStringLiteral("Sharing cancelled."));
         QCOMPARE(item("toastIcon")->property("name").toString(), QStringLiteral("close"));

@@ -9,7 +9,6 @@
 
 #include <sys/stat.h>
 
-#include "platform/toast_overlay.h"
 #include "services/history_service.h"
 #include "services/locator.h"
 #include "services/logger.h"
@@ -25,9 +24,9 @@ const QDateTime kNow(QDate(2024, 3, 3), QTime(14, 5, 9));
 class RecordingOverlay final : public QObject, public ToastOverlay
 {
     Q_OBJECT
-    Q_INTERFACES(ToastOverlay)
 
 public:
+    [[nodiscard]] bool isOnScreen() const override { return true; }
     void removeToast() override {}
     void showToast(const QString &, const QString &text, std::chrono::milliseconds) override
     {

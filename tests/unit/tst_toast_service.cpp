@@ -4,19 +4,18 @@
 #include <memory>
 
 #include "errors/errors.h"
-#include "platform/toast_overlay.h"
 #include "services/logger.h"
 #include "services/toast_service.h"
 
 namespace {
 
-//! An overlay that writes down what the service asks of it.
+//! An overlay that writes down what the service asks of it, on screen until the test hides it.
 class RecordingOverlay final : public QObject, public ToastOverlay
 {
     Q_OBJECT
-    Q_INTERFACES(ToastOverlay)
 
 public:
+    [[nodiscard]] bool isOnScreen() const override { return visible; }
     void removeToast() override { calls << QStringLiteral("remove"); }
     void showToast(const QString &icon, const QString &text, std::chrono::milliseconds shownFor) override
     {
@@ -24,6 +23,7 @@ public:
     }
 
     QStringList calls;
+    bool visible = true;
 };
 
 } // namespace
@@ -74,17 +74,17 @@ private slots:
         QVERIFY(home.calls.isEmpty());
 
         // The page is hidden, the home screen shows again: its layer takes the toast.
-        page->setProperty("visible", false);
+        page->visible = false;
         service.showMessage(QStringLiteral("error"), QStringLiteral("one\nline"));
         QCOMPARE(home.calls, QStringList({"remove", "error|one line|2000"}));
 
         // Binding a layer again makes it the newest; a layer gone with its page is forgotten.
-        page->setProperty("visible", true);
+        page->visible = true;
         service.init(&home);
         service.showToast(QStringLiteral("check"));
         QCOMPARE(home.calls.size(), 4);
         page.reset();
-        home.setProperty("visible", false);
+        home.visible = false;
         service.showToast(QStringLiteral("check"));
         QCOMPARE(home.calls.size(), 6);
     }
@@ -94,8 +94,7 @@ private slots:
         ToastService service;
         QVERIFY_THROWS_EXCEPTION(NotInitializedError, service.showToast(QStringLiteral("check")));
 
-        QObject notALayer;
-        QVERIFY_THROWS_EXCEPTION(ArgumentError, service.init(&notALayer));
+        QVERIFY_THROWS_EXCEPTION(ArgumentError, service.init(static_cast<RecordingOverlay *>(nullptr)));
 
         auto overlay = std::make_unique<RecordingOverlay>();
         service.init(overlay.get());

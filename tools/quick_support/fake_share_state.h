@@ -1,26 +1,22 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <optional>
+
 #include <QList>
-#include <QObject>
 #include <QString>
 #include <QUrl>
 
+#include "providers/file_notifier.h"
+#include "services/share_flow.h"
+#include "services/share_state.h"
+
 namespace quick_support {
 
-//! A share state the test sets by hand, with the FileNotifier's properties and signals, that
-//! records the runs the screen asks for instead of starting them.
-class FakeShareState final : public QObject
+//! A share flow whose state the test sets by hand and which records the runs the screen asks for
+//! instead of starting them, with the notifier the screen is to watch on it.
+class FakeShareState final : public ShareFlow
 {
-    Q_OBJECT
-    Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
-    Q_PROPERTY(bool zipping READ zipping NOTIFY zippingChanged)
-    Q_PROPERTY(QString link READ link NOTIFY linkChanged)
-    Q_PROPERTY(bool hasLink READ hasLink NOTIFY linkChanged)
-    Q_PROPERTY(QString fileName READ fileName NOTIFY fileNameChanged)
-    Q_PROPERTY(double progress READ progress NOTIFY progressChanged)
-    Q_PROPERTY(bool privateRepository READ privateRepository NOTIFY privateRepositoryChanged)
-
 public:
     enum class Phase
     {
@@ -30,24 +26,16 @@ public:
         Done,
     };
 
-    [[nodiscard]] bool loading() const { return m_loading; }
-    [[nodiscard]] bool zipping() const { return m_zipping; }
-    [[nodiscard]] QString link() const { return m_link.value_or(QString()); }
-    [[nodiscard]] bool hasLink() const { return m_link.has_value(); }
-    [[nodiscard]] QString fileName() const { return m_fileName; }
-    [[nodiscard]] double progress() const { return m_progress; }
-    [[nodiscard]] bool privateRepository() const { return m_privateRepository; }
+    FakeShareState() = default;
+    FakeShareState(const FakeShareState &) = delete;
+    FakeShareState &operator=(const FakeShareState &) = delete;
 
-    void setProgress(double progress)
-    {
-        if (std::exchange(m_progress, progress) != progress)
-            emit progressChanged();
-    }
-    void setPrivateRepository(bool isPrivate)
-    {
-        if (std::exchange(m_privateRepository, isPrivate) != isPrivate)
-            emit privateRepositoryChanged();
-    }
+    [[nodiscard]] ShareState &state() override { return m_state; }
+    //! The notifier to hand the screen in place of its own.
+    [[nodiscard]] FileNotifier &notifier() { return m_notifier; }
+
+    void setProgress(double progress) { m_state.setProgress(progress); }
+    void setPrivateRepository(bool isPrivate) { m_state.setPrivateRepository(isPrivate); }
 
     //! Puts the fields where a run leaves them in `phase`.
     void setPhase(Phase phase, const QString &fileName = QStringLiteral("report_pdf_AbCdEfGhIjKlMnO.zip"),
@@ -71,42 +59,31 @@ public:
 
     void set(bool loading, bool zipping, const QString &fileName, std::optional<QString> link)
     {
-        if (std::exchange(m_loading, loading) != loading)
-            emit loadingChanged();
-        if (std::exchange(m_zipping, zipping) != zipping)
-            emit zippingChanged();
-        if (std::exchange(m_fileName, fileName) != fileName)
-            emit fileNameChanged();
-        if (std::exchange(m_link, link) != link)
-            emit linkChanged();
+        m_state.setLoading(loading);
+        m_state.setZipping(zipping);
+        m_state.setFileName(fileName);
+        m_state.setLink(std::move(link));
     }
 
-    Q_INVOKABLE void getLinkFromFilePicker() { ++pickerRuns; }
-    Q_INVOKABLE void getLinkFromDroppedFiles(const QList<QUrl> &items) { droppedRuns << items; }
-    Q_INVOKABLE void cancel() { ++cancels; }
+    [[nodiscard]] QCoro::Task<void> getLinkFromFilePicker() override
+    {
+        ++pickerRuns;
+        co_return;
+    }
+    [[nodiscard]] QCoro::Task<void> getLinkFromDroppedFiles(QList<QUrl> items) override
+    {
+        droppedRuns << items;
+        co_return;
+    }
+    void cancel() override { ++cancels; }
 
     int pickerRuns = 0;
     QList<QList<QUrl>> droppedRuns;
     int cancels = 0;
 
-signals:
-    void loadingChanged();
-    void zippingChanged();
-    void linkChanged();
-    void fileNameChanged();
-    void progressChanged();
-    void privateRepositoryChanged();
-    void notified();
-    void failed(const QString &reason);
-    void cancelled();
-
 private:
-    bool m_loading = false;
-    bool m_zipping = false;
-    std::optional<QString> m_link;
-    QString m_fileName;
-    double m_progress = -1;
-    bool m_privateRepository = false;
+    ShareState m_state;
+    FileNotifier m_notifier{*this};
 };
 
 } // namespace quick_support

@@ -34,6 +34,7 @@
 #include "services/locator.h"
 #include "services/settings_service.h"
 #include "services/toast_service.h"
+#include "ui/common/engine_scoped.h"
 #include "ui/common/navigation.h"
 
 using quick_support::findItem;
@@ -144,6 +145,8 @@ int main(int argc, char **argv)
     quick_support::ManualAnimationDriver clock;
     clock.install();
 
+    // Made before the view, so that it outlives the screen that watches it.
+    quick_support::FakeShareState state;
     QQmlApplicationEngine engine;
     findVelmoQmlModules(engine);
     engine.load(QUrl(QStringLiteral("qrc:/Velmo/Main.qml")));
@@ -155,8 +158,7 @@ int main(int argc, char **argv)
     if (!QTest::qWaitForWindowExposed(window))
         return 1;
     QQuickItem *page = findItem(window->contentItem(), QStringLiteral("homePage"));
-    quick_support::FakeShareState state;
-    page->setProperty("shareState", QVariant::fromValue<QObject *>(&state));
+    page->setProperty("notifier", QVariant::fromValue(&state.notifier()));
 
     using Phase = quick_support::FakeShareState::Phase;
     struct Shot
@@ -213,9 +215,9 @@ int main(int argc, char **argv)
             if (qstrcmp(shot.toast, "copy") == 0)
                 toasts.showToast(QStringLiteral("check"));
             else if (qstrcmp(shot.toast, "failure") == 0)
-                emit state.failed(QStringLiteral("GitHub refused the upload (403 Forbidden)"));
+                emit state.notifier().failed(QStringLiteral("GitHub refused the upload (403 Forbidden)"));
             else
-                emit state.failed(QStringLiteral(
+                emit state.notifier().failed(QStringLiteral(
                     "GitHub refused the upload (422): Invalid request. \"sha\" wasn't supplied. The file may "
                     "exist already, or the repository may have rules that block pushes to its default "
                     "branch; "
@@ -238,7 +240,7 @@ int main(int argc, char **argv)
 
     // The setup page as a new user first meets it (no settings file yet), then as it is reached
     // later with settings that work. No button is pressed: nothing is checked or saved.
-    auto *navigation = engine.singletonInstance<Navigation *>(qmlTypeId("Velmo", 1, 0, "Navigation"));
+    auto *navigation = engineScoped<Navigation>(&engine);
     struct SetupShot
     {
         const char *name;

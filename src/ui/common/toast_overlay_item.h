@@ -5,7 +5,7 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
-#include "platform/toast_overlay.h"
+#include "services/toast_service.h"
 
 //! The toast layer's C++ side: holds the one toast on screen for ToastService; the QML layer
 //! (ToastLayer.qml) draws it and runs its fade and display timeline, so every phase follows the
@@ -13,7 +13,6 @@
 class ToastOverlayItem : public QQuickItem, public ToastOverlay
 {
     Q_OBJECT
-    Q_INTERFACES(ToastOverlay)
     QML_ELEMENT
     Q_DISABLE_COPY_MOVE(ToastOverlayItem)
     Q_PROPERTY(QString icon READ icon NOTIFY toastChanged)
@@ -31,6 +30,7 @@ public:
     //! A toast is on the layer (from its show until its removal).
     [[nodiscard]] bool showing() const { return m_showing; }
 
+    [[nodiscard]] bool isOnScreen() const override { return isVisible(); }
     //! Also what a click on the toast does.
     Q_INVOKABLE void removeToast() override;
     void showToast(const QString &icon, const QString &text, std::chrono::milliseconds shownFor) override;

@@ -34,8 +34,12 @@ Item {
     }
 
     HistoryListModel {
-        id: shares
+        id: history
         objectName: "historyModel"
+    }
+    HistorySearchModel {
+        id: shares
+        sourceModel: history
         searchText: searchField.text
     }
     HistoryActions {
@@ -146,7 +150,7 @@ Item {
         objectName: "emptyText"
         anchors.centerIn: list
         visible: shares.count === 0
-        text: shares.total === 0 ? "Nothing shared yet: the links of your shares will be listed here." : "No share matches \u201c" + searchField.text + "\u201d."
+        text: history.count === 0 ? "Nothing shared yet: the links of your shares will be listed here." : "No share matches \u201c" + searchField.text + "\u201d."
         width: list.width
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.Wrap
@@ -182,7 +186,7 @@ Item {
             isAsset: page.confirming.isAsset
             onCancelled: page.confirmingKey = ""
             onConfirmed: {
-                shares.remove(page.confirmingKey);
+                history.remove(page.confirmingKey);
                 page.confirmingKey = "";
             }
         }

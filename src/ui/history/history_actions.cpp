@@ -11,7 +11,7 @@ HistoryActions::HistoryActions(QObject *parent)
 {
 }
 
-void HistoryActions::bindToasts(QObject *toastLayer)
+void HistoryActions::bindToasts(ToastOverlayItem *toastLayer)
 {
     runGuarded([&] { m_toastService.init(toastLayer); });
 }

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
+#include "ui/common/toast_overlay_item.h"
+
 class ToastService;
 
 //! What the history page asks of the services: binds the toast service to the page's toast layer
@@ -20,7 +22,7 @@ public:
     explicit HistoryActions(QObject *parent = nullptr);
 
     //! Toasts appear in `toastLayer` while the page shows.
-    Q_INVOKABLE void bindToasts(QObject *toastLayer);
+    Q_INVOKABLE void bindToasts(ToastOverlayItem *toastLayer);
 
     //! Puts `link` on the clipboard and confirms with the copy toast and `icon`.
     Q_INVOKABLE void copyLink(const QString &link, const QString &icon);

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "ui/history/history_list_model.h"
 
-#include <algorithm>
-
 #include <QPointer>
 
 #include "providers/guarded_run.h"
@@ -20,14 +18,14 @@ HistoryListModel::HistoryListModel(QObject *parent)
 
 int HistoryListModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : int(m_visible.size());
+    return parent.isValid() ? 0 : int(m_rows.size());
 }
 
 QVariant HistoryListModel::data(const QModelIndex &index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
-    const Row &row = m_rows.at(m_visible.at(index.row()));
+    const Row &row = m_rows.at(index.row());
     const UploadedShare &share = row.entry.share;
     switch (role) {
     case KeyRole:
@@ -72,22 +70,6 @@ QHash<int, QByteArray> HistoryListModel::roleNames() const
     };
 }
 
-void HistoryListModel::setSearchText(const QString &text)
-{
-    if (m_searchText == text)
-        return;
-    m_searchText = text;
-    beginResetModel();
-    m_visible.clear();
-    for (qsizetype i = 0; i < m_rows.size(); ++i) {
-        if (matches(m_rows.at(i)))
-            m_visible << i;
-    }
-    endResetModel();
-    emit searchTextChanged();
-    emit countChanged();
-}
-
 void HistoryListModel::setLocaleName(const QString &name)
 {
     if (m_localeName == name)
@@ -108,11 +90,6 @@ HistoryListModel::Row HistoryListModel::rowOf(const HistoryEntry &entry) const
     return row;
 }
 
-bool HistoryListModel::matches(const Row &row) const
-{
-    return row.entry.firstFileName.contains(m_searchText.trimmed(), Qt::CaseInsensitive);
-}
-
 void HistoryListModel::rebuild()
 {
     beginResetModel();
@@ -120,7 +97,6 @@ void HistoryListModel::rebuild()
     for (const Row &row : std::as_const(m_rows))
         kept.insert(row.key, row);
     m_rows.clear();
-    m_visible.clear();
     for (const HistoryEntry &entry : m_history.entries()) {
         Row row = rowOf(entry);
         const auto old = kept.constFind(row.key);
@@ -128,8 +104,6 @@ void HistoryListModel::rebuild()
             row.removing = old->removing;
             row.problem = old->problem;
         }
-        if (matches(row))
-            m_visible << m_rows.size();
         m_rows << std::move(row);
     }
     endResetModel();
@@ -138,46 +112,24 @@ void HistoryListModel::rebuild()
 
 void HistoryListModel::onInserted(qsizetype at)
 {
-    Row row = rowOf(m_history.entries().at(at));
-    for (qsizetype &index : m_visible) {
-        if (index >= at)
-            ++index;
-    }
-    const bool shown = matches(row);
-    m_rows.insert(at, std::move(row));
-    if (shown) {
-        const auto position = std::lower_bound(m_visible.begin(), m_visible.end(), at);
-        const int visibleRow = int(position - m_visible.begin());
-        beginInsertRows({}, visibleRow, visibleRow);
-        m_visible.insert(visibleRow, at);
-        endInsertRows();
-    }
+    beginInsertRows({}, int(at), int(at));
+    m_rows.insert(at, rowOf(m_history.entries().at(at)));
+    endInsertRows();
     emit countChanged();
 }
 
 void HistoryListModel::onRemoved(qsizetype at)
 {
-    const auto position = std::lower_bound(m_visible.begin(), m_visible.end(), at);
-    const bool shown = position != m_visible.end() && *position == at;
-    const int visibleRow = int(position - m_visible.begin());
-    if (shown)
-        beginRemoveRows({}, visibleRow, visibleRow);
+    beginRemoveRows({}, int(at), int(at));
     m_rows.removeAt(at);
-    if (shown)
-        m_visible.removeAt(visibleRow);
-    for (qsizetype &index : m_visible) {
-        if (index > at)
-            --index;
-    }
-    if (shown)
-        endRemoveRows();
+    endRemoveRows();
     emit countChanged();
 }
 
-int HistoryListModel::visibleRowOf(const QString &key) const
+int HistoryListModel::indexOf(const QString &key) const
 {
-    for (qsizetype i = 0; i < m_visible.size(); ++i) {
-        if (m_rows.at(m_visible.at(i)).key == key)
+    for (qsizetype i = 0; i < m_rows.size(); ++i) {
+        if (m_rows.at(i).key == key)
             return int(i);
     }
     return -1;
@@ -185,15 +137,13 @@ int HistoryListModel::visibleRowOf(const QString &key) const
 
 void HistoryListModel::remove(const QString &key)
 {
-    const auto target =
-        std::find_if(m_rows.begin(), m_rows.end(), [&](const Row &row) { return row.key == key; });
-    if (target == m_rows.end() || target->removing)
+    const int at = indexOf(key);
+    if (at < 0 || m_rows.at(at).removing)
         return;
-    target->removing = true;
-    target->problem.clear();
-    const int shown = visibleRowOf(key);
-    if (shown >= 0)
-        emit dataChanged(index(shown), index(shown), {RemovingRole, ProblemRole});
+    Row &target = m_rows[at];
+    target.removing = true;
+    target.problem.clear();
+    emit dataChanged(index(at), index(at), {RemovingRole, ProblemRole});
 
     const QPointer<HistoryListModel> self(this);
     startGuarded(m_history.remove(key), [self, key](const QString &reason) {
@@ -204,14 +154,11 @@ void HistoryListModel::remove(const QString &key)
 
 void HistoryListModel::removeFailed(const QString &key, const QString &reason)
 {
-    for (Row &row : m_rows) {
-        if (row.key != key)
-            continue;
-        row.removing = false;
-        row.problem = Logger::redacted(reason).simplified();
-        const int shown = visibleRowOf(key);
-        if (shown >= 0)
-            emit dataChanged(index(shown), index(shown), {RemovingRole, ProblemRole});
+    const int at = indexOf(key);
+    if (at < 0)
         return;
-    }
+    Row &row = m_rows[at];
+    row.removing = false;
+    row.problem = Logger::redacted(reason).simplified();
+    emit dataChanged(index(at), index(at), {RemovingRole, ProblemRole});
 }

@@ -12,21 +12,18 @@
 
 class HistoryService;
 
-//! The history page's rows: the shares kept, newest first, that match the search text, each with
-//! its date and size written in the person's locale; deletes them from GitHub, keeping a row whose
-//! delete failed with the reason.
+//! The history page's rows: every share kept, newest first, each with its date and size written in
+//! the person's locale; deletes them from GitHub, keeping a row whose delete failed with the reason.
+//! The search narrows them in HistorySearchModel.
 class HistoryListModel : public QAbstractListModel
 {
     Q_OBJECT
     QML_ELEMENT
     Q_DISABLE_COPY_MOVE(HistoryListModel)
-    //! Rows whose first file's name contains it (without regard to case); all rows when empty.
-    Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY searchTextChanged)
     //! The locale dates and sizes are written in, by name ("de_DE"); the system's when empty.
     Q_PROPERTY(QString localeName READ localeName WRITE setLocaleName NOTIFY localeNameChanged)
-    Q_PROPERTY(int count READ count NOTIFY countChanged)
     //! Shares kept, whatever the search.
-    Q_PROPERTY(int total READ total NOTIFY countChanged)
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
 
 public:
     enum Role
@@ -53,19 +50,15 @@ public:
     [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;
     [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
 
-    [[nodiscard]] QString searchText() const { return m_searchText; }
-    void setSearchText(const QString &text);
     [[nodiscard]] QString localeName() const { return m_localeName; }
     void setLocaleName(const QString &name);
-    [[nodiscard]] int count() const { return int(m_visible.size()); }
-    [[nodiscard]] int total() const { return int(m_rows.size()); }
+    [[nodiscard]] int count() const { return int(m_rows.size()); }
 
     //! Deletes the share kept under `key` from GitHub and the history; its row stays, marked as
     //! removing, until GitHub has answered. A failure is logged and kept on the row as its problem.
     Q_INVOKABLE void remove(const QString &key);
 
 signals:
-    void searchTextChanged();
     void localeNameChanged();
     void countChanged();
 
@@ -81,20 +74,16 @@ private:
     };
 
     [[nodiscard]] Row rowOf(const HistoryEntry &entry) const;
-    [[nodiscard]] bool matches(const Row &row) const;
     void rebuild();
     void onInserted(qsizetype at);
     void onRemoved(qsizetype at);
     void removeFailed(const QString &key, const QString &reason);
-    //! The visible row showing the share under `key`; -1 when none does.
-    [[nodiscard]] int visibleRowOf(const QString &key) const;
+    //! The row of the share under `key`; -1 when none is.
+    [[nodiscard]] int indexOf(const QString &key) const;
 
     HistoryService &m_history;
     QLocale m_locale;
     QString m_localeName;
-    QString m_searchText;
     //! Every share kept, in the history's order.
     QList<Row> m_rows;
-    //! Indices into m_rows of the rows shown, in order.
-    QList<qsizetype> m_visible;
 };

@@ -13,8 +13,9 @@ Item {
     id: page
     objectName: "homePage"
 
-    // The share state the screen mirrors and the runs it starts: the view's one FileNotifier.
-    property QtObject shareState: FileNotifier
+    // What the screen mirrors and the runs it starts: the view's one FileNotifier.
+    property FileNotifier notifier: FileNotifier
+    readonly property ShareState share: notifier.state
 
     // The screen's own state.
     property bool isDragging: false
@@ -33,15 +34,6 @@ Item {
     // A moment after the first frame: what the screen does not show yet may load now.
     property bool started: false
 
-    // The state goes away before the screen when the view is torn down.
-    readonly property bool zipping: shareState?.zipping ?? false
-    readonly property bool loading: shareState?.loading ?? false
-    readonly property bool hasLink: shareState?.hasLink ?? false
-    readonly property string link: shareState?.link ?? ""
-    readonly property string fileName: shareState?.fileName ?? ""
-    readonly property real progress: shareState?.progress ?? -1
-    readonly property bool privateRepository: shareState?.privateRepository ?? false
-
     readonly property bool windowsOrMacOS: Platform.isWindowsOrMacOS
     // Emblem and glow disc side; both come from the width.
     readonly property real d: windowsOrMacOS ? width / 4.8 : 0.4 * width
@@ -52,10 +44,10 @@ Item {
     readonly property real qrBoxSide: windowsOrMacOS ? width / 2.4 : 0.8 * width
     readonly property real qrCodeSide: windowsOrMacOS ? width / 2.6 : 0.7 * width
 
-    readonly property bool busy: zipping || loading
-    readonly property string statusText: zipping ? "Processing." : loading ? "Uploading." : windowsOrMacOS ? "Drop files to start." : "Tap to share files."
-    readonly property string emblem: (isDragging || isHovering) ? "drop" : hasLink ? "done" : "logo"
-    readonly property bool qrShown: showQr && hasLink
+    readonly property bool busy: share.zipping || share.loading
+    readonly property string statusText: share.zipping ? "Processing." : share.loading ? "Uploading." : windowsOrMacOS ? "Drop files to start." : "Tap to share files."
+    readonly property string emblem: (isDragging || isHovering) ? "drop" : share.hasLink ? "done" : "logo"
+    readonly property bool qrShown: showQr && share.hasLink
 
     function toggleQr() {
         showQr = !showQr;
@@ -98,8 +90,7 @@ Item {
     }
 
     Connections {
-        target: page.shareState
-        ignoreUnknownSignals: true
+        target: page.notifier
         function onFailed(reason) {
             actions.showFailure(reason, "error");
         }
@@ -112,7 +103,7 @@ Item {
     Shortcut {
         sequence: "Esc"
         enabled: page.busy
-        onActivated: page.shareState.cancel()
+        onActivated: page.notifier.cancel()
     }
 
     Rectangle {
@@ -124,7 +115,6 @@ Item {
         anchors.fill: parent
     }
 
-    // 1. Ripple
     RipplePainter {
         objectName: "ripple"
         anchors.centerIn: parent
@@ -133,7 +123,7 @@ Item {
         animationValue: page.animationValue
     }
 
-    // 2. Glow disc: a transparent circle whose white shadow glows strongly or weakly with the pulse.
+    // A transparent circle whose white shadow glows strongly or weakly with the pulse.
     GlowDisc {
         objectName: "glowDisc"
         anchors.centerIn: parent
@@ -142,7 +132,6 @@ Item {
         glides: page.ready
     }
 
-    // 3. Emblem
     Item {
         objectName: "emblem"
         anchors.centerIn: parent
@@ -166,7 +155,7 @@ Item {
         }
     }
 
-    // 4. Status bubble: box and bottom margin centred together, both bouncing on every change.
+    // The box and its bottom margin are centred together, both bouncing on every change.
     Item {
         id: bubble
         objectName: "statusBubble"
@@ -216,7 +205,7 @@ Item {
         }
     }
 
-    // 5. Drop area: the whole window takes drops, whatever lies over it.
+    // The whole window takes drops, whatever lies over it.
     DropArea {
         objectName: "dropArea"
         anchors.fill: parent
@@ -226,7 +215,7 @@ Item {
         onDropped: drop => {
             page.isDragging = false;
             drop.accept(Qt.CopyAction);
-            page.shareState.getLinkFromDroppedFiles(drop.urls);
+            page.notifier.getLinkFromDroppedFiles(drop.urls);
         }
 
         Rectangle {
@@ -255,31 +244,31 @@ Item {
             Loader {
                 objectName: "shareRowLoader"
                 anchors.horizontalCenter: parent.horizontalCenter
-                active: page.started || page.loading
-                asynchronous: !page.loading
-                visible: page.loading
+                active: page.started || page.share.loading
+                asynchronous: !page.share.loading
+                visible: page.share.loading
 
                 sourceComponent: ShareRow {
                     objectName: "shareRow"
-                    fileName: page.fileName
+                    fileName: page.share.fileName
                     rowWidth: page.rowWidth
-                    progress: page.progress
-                    onCancelTapped: page.shareState.cancel()
+                    progress: page.share.progress
+                    onCancelTapped: page.notifier.cancel()
                 }
             }
             // Made like the share row, for the first link.
             Loader {
                 objectName: "linkRowLoader"
                 anchors.horizontalCenter: parent.horizontalCenter
-                active: page.started || page.hasLink
-                asynchronous: !page.hasLink
-                visible: page.hasLink
+                active: page.started || page.share.hasLink
+                asynchronous: !page.share.hasLink
+                visible: page.share.hasLink
 
                 sourceComponent: LinkRow {
                     objectName: "linkRow"
-                    link: page.link
+                    link: page.share.link
                     maxWidth: page.width - 32
-                    onCopyTapped: actions.copyLink(page.hasLink ? page.link : "", "check")
+                    onCopyTapped: actions.copyLink(page.share.hasLink ? page.share.link : "", "check")
                     onQrTapped: page.toggleQr()
                 }
             }
@@ -289,7 +278,7 @@ Item {
                 width: parent.width - 64
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.WordWrap
-                text: page.privateRepository ? "This repository is private: its links stop working for others within minutes." : "Files are uploaded to your GitHub repository. Anyone with the link can download them."
+                text: page.share.privateRepository ? "This repository is private: its links stop working for others within minutes." : "Files are uploaded to your GitHub repository. Anyone with the link can download them."
                 font.family: Theme.fontFamily
                 font.pixelSize: page.windowsOrMacOS ? 10 : 12
                 font.weight: Font.Normal
@@ -299,7 +288,6 @@ Item {
         }
     }
 
-    // 6. Tap square: hover shows the drop icon, a tap opens the file dialog.
     MouseArea {
         objectName: "tapSquare"
         anchors.centerIn: parent
@@ -310,10 +298,9 @@ Item {
 
         onEntered: page.isHovering = true
         onExited: page.isHovering = false
-        onClicked: page.shareState.getLinkFromFilePicker()
+        onClicked: page.notifier.getLinkFromFilePicker()
     }
 
-    // 7 and 8. QR backdrop and card.
     // Made like the share row, for the first tap on the QR card.
     Loader {
         objectName: "qrOverlayLoader"
@@ -324,7 +311,7 @@ Item {
 
         sourceComponent: QrOverlay {
             objectName: "qrOverlay"
-            link: page.link
+            link: page.share.link
             boxSide: page.qrBoxSide
             codeSide: page.qrCodeSide
             glowing: page.isGlowing
@@ -332,7 +319,7 @@ Item {
         }
     }
 
-    // 9. The title bar on Windows and macOS.
+    // The title bar the program draws itself where the window is frameless (Windows).
     WindowTopBar {
         objectName: "topBar"
         anchors.left: parent.left

@@ -4,6 +4,7 @@
 #include <QtQml/qqml.h>
 
 #include "providers/file_notifier.h"
+#include "services/share_state.h"
 
 class QJSEngine;
 class QQmlEngine;
@@ -20,4 +21,13 @@ struct FileNotifierSingleton
 public:
     //! The view's one notifier (engineScoped): made on the first read, gone with the engine.
     static FileNotifier *create(QQmlEngine *engine, QJSEngine *scriptEngine);
+};
+
+//! The type of the notifier's `state`, so QML knows its fields; only C++ makes one.
+struct ShareStateForeign
+{
+    Q_GADGET
+    QML_FOREIGN(ShareState)
+    QML_NAMED_ELEMENT(ShareState)
+    QML_UNCREATABLE("The share state belongs to the share flow")
 };

@@ -17,7 +17,7 @@ HomeActions::HomeActions(QObject *parent)
 
 // An exception must not unwind through the QML engine: each entry point hands its failure to the
 // same top-level handler that logs the failures of share runs.
-void HomeActions::start(QObject *toastLayer)
+void HomeActions::start(ToastOverlayItem *toastLayer)
 {
     try {
         startGuarded(m_preferencesService.init());

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
+#include "ui/common/toast_overlay_item.h"
+
 class PreferencesService;
 class ToastService;
 
@@ -22,7 +24,7 @@ public:
 
     //! The screen's start-up: starts the preference store's init without waiting for it and binds
     //! the toast service to `toastLayer`.
-    Q_INVOKABLE void start(QObject *toastLayer);
+    Q_INVOKABLE void start(ToastOverlayItem *toastLayer);
 
     //! Puts `link` on the clipboard and confirms with the toast and `icon`. An empty link is refused
     //! ("Please enter a string"): nothing is copied and no toast is shown.

@@ -1,0 +1,67 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <optional>
+
+#include <QObject>
+#include <QString>
+
+//! The share state the screen shows: what the newest run is doing and what it left behind. Its
+//! owner alone writes it (FileService), on the UI thread only; each field announces its changes,
+//! and a write of the value it holds announces nothing.
+class ShareState : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ShareState)
+    Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
+    Q_PROPERTY(bool zipping READ zipping NOTIFY zippingChanged)
+    Q_PROPERTY(QString link READ linkText NOTIFY linkChanged)
+    Q_PROPERTY(bool hasLink READ hasLink NOTIFY linkChanged)
+    Q_PROPERTY(QString fileName READ fileName NOTIFY fileNameChanged)
+    Q_PROPERTY(double progress READ progress NOTIFY progressChanged)
+    Q_PROPERTY(bool privateRepository READ privateRepository NOTIFY privateRepositoryChanged)
+
+public:
+    explicit ShareState(QObject *parent = nullptr);
+
+    //! True from the moment the newest run has accepted its files until its upload step has returned.
+    [[nodiscard]] bool loading() const { return m_loading; }
+    //! True while the newest run's archive is being built.
+    [[nodiscard]] bool zipping() const { return m_zipping; }
+    //! The link of the newest finished run; absent from the start of every run.
+    [[nodiscard]] const std::optional<QString> &link() const { return m_link; }
+    //! The link as QML reads it: "" while there is none (see hasLink).
+    [[nodiscard]] QString linkText() const { return m_link.value_or(QString()); }
+    [[nodiscard]] bool hasLink() const { return m_link.has_value(); }
+    //! The archive's base name once it exists; "" while a run builds it; kept after the run.
+    [[nodiscard]] const QString &fileName() const { return m_fileName; }
+    //! The part of the newest run's archive sent so far, 0 to 1; -1 while nothing measures it
+    //! (the archive being built, the requests before and after the upload).
+    [[nodiscard]] double progress() const { return m_progress; }
+    //! Whether the repository is private, once a share has read it: its links stop working for
+    //! others within minutes.
+    [[nodiscard]] bool privateRepository() const { return m_privateRepository; }
+
+    void setLoading(bool loading);
+    void setZipping(bool zipping);
+    void setLink(std::optional<QString> link);
+    void setFileName(const QString &fileName);
+    void setProgress(double progress);
+    void setPrivateRepository(bool isPrivate);
+
+signals:
+    void loadingChanged();
+    void zippingChanged();
+    void linkChanged();
+    void fileNameChanged();
+    void progressChanged();
+    void privateRepositoryChanged();
+
+private:
+    bool m_loading = false;
+    bool m_zipping = false;
+    std::optional<QString> m_link;
+    QString m_fileName;
+    double m_progress = -1;
+    bool m_privateRepository = false;
+};
