@@ -23,7 +23,8 @@ function(velmo_add_qml_module target)
     target_link_libraries(${target} PUBLIC ${ARG_LINKS} Qt6::Quick Qt6::Qml)
     # The generated type registration includes the items' headers by bare name; the module's own code
     # includes them as ui/<folder>/<file>.h, like every other layer.
-    target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+    velmo_layer(${target})
+    target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
     if(ARG_SINGLETONS)
         set_source_files_properties(${ARG_SINGLETONS} PROPERTIES QT_QML_SINGLETON_TYPE TRUE)
     endif()
