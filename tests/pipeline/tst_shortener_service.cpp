@@ -70,7 +70,7 @@ private slots:
         QFETCH(qint64, microseconds);
         QFETCH(QString, text);
         const std::chrono::system_clock::time_point time{std::chrono::microseconds(microseconds)};
-        QCOMPARE(ShortenerClient::formatRequestTime(time), text);
+        QCOMPARE(ShortenerService::formatRequestTime(time), text);
     }
 
     // ---------------------------------------------------------------------------------------
