@@ -14,15 +14,16 @@
 #include "services/github_errors.h"
 #include "services/github_reply.h"
 #include "services/github_request.h"
+#include "services/http_client.h"
 #include "services/repository_info.h"
 #include "services/settings.h"
 
 class TransferControl;
 
-//! GitHub's REST API for the repository the settings name: sends each request with the token, but
-//! only where GitHub is, on a thread of its own, following redirects by hand on the same origin;
-//! reads the repository. Each setting is read when a request needs it, so a missing one fails
-//! that request, naming the key, before anything is sent.
+//! GitHub's REST API for the repository the settings name: sends each request through HttpClient
+//! with the token, but only where GitHub is (a redirect elsewhere is not followed); reads the
+//! repository. Each setting is read when a request needs it, so a missing one fails that request,
+//! naming the key, before anything is sent.
 class GithubApi final
 {
 public:
@@ -71,5 +72,6 @@ public:
 
 private:
     Settings m_settings;
+    HttpClient m_client;
     std::chrono::milliseconds m_transferTimeout{60000};
 };

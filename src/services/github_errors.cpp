@@ -64,7 +64,9 @@ QString withoutAnswer(const GithubReply &reply)
     case GithubReply::Failure::RedirectRefused:
         return QStringLiteral("GitHub sent the request to another address; it was not followed, so the "
                               "token stayed with GitHub.");
-    case GithubReply::Failure::Network:
+    case GithubReply::Failure::NoConnection:
+    case GithubReply::Failure::CutOff:
+    case GithubReply::Failure::Cancelled:
     case GithubReply::Failure::None:
         break;
     }
@@ -185,7 +187,8 @@ bool GithubErrors::isRateLimit(const GithubReply &reply)
 bool GithubErrors::isConnectionDropped(const GithubReply &reply)
 {
     // Qt 6.4 at times reports a connection closed under an upload as an unknown error.
-    return reply.failure == GithubReply::Failure::Network &&
+    return (reply.failure == GithubReply::Failure::NoConnection ||
+            reply.failure == GithubReply::Failure::CutOff) &&
            (reply.networkError == QNetworkReply::RemoteHostClosedError ||
             reply.networkError == QNetworkReply::UnknownNetworkError);
 }

@@ -114,9 +114,8 @@ QCoro::Task<QString> GithubService::linkFor(UploadedShare share)
 
 QCoro::Task<void> GithubService::deleteShare(UploadedShare share)
 {
-    const GithubApi api(m_settings);
     const QString name = share.path.section(u'/', -1);
-    co_await ShareDeletion::deleteShare(&api, std::move(share),
+    co_await ShareDeletion::deleteShare(&m_api, std::move(share),
                                         ShareDeletion::message(name, formatCommitDate(m_clock())));
 }
 
@@ -130,15 +129,6 @@ QString GithubService::formatCommitDate(const QDateTime &time)
 QString GithubService::commitMessage(const QString &archiveName, const QString &date)
 {
     return QStringLiteral(u"\u2604\uFE0F -> '") + archiveName + QStringLiteral("' | ") + date;
-}
-
-QUrl GithubService::contentsUrl(const QUrl &base, const QString &owner, const QString &repo,
-                                const QString &folder, const QString &archiveName)
-{
-    QByteArray encoded = base.toEncoded(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::StripTrailingSlash);
-    encoded += "/repos/" + QUrl::toPercentEncoding(owner) + '/' + QUrl::toPercentEncoding(repo) +
-               "/contents/" + QUrl::toPercentEncoding(folder) + '/' + QUrl::toPercentEncoding(archiveName);
-    return QUrl::fromEncoded(encoded, QUrl::StrictMode);
 }
 
 QString GithubService::assetName(const QString &archiveName, const QString &marker)

@@ -9,7 +9,6 @@
 #include <QCoroTask>
 #include <QDateTime>
 #include <QString>
-#include <QUrl>
 
 #include "services/github_api.h"
 #include "services/repository_info.h"
@@ -62,10 +61,6 @@ public:
     [[nodiscard]] static QString formatCommitDate(const QDateTime &time);
     //! "☄️ -> 'ARCHIVE' | DATE".
     [[nodiscard]] static QString commitMessage(const QString &archiveName, const QString &date);
-    //! base + "/repos/OWNER/REPO/contents/FOLDER/ARCHIVE", each of the four percent-encoded as one
-    //! path segment, so any character of a name lands in the name.
-    [[nodiscard]] static QUrl contentsUrl(const QUrl &base, const QString &owner, const QString &repo,
-                                          const QString &folder, const QString &archiveName);
     //! The release asset's name: the archive's with "_" and the random text before ".zip".
     [[nodiscard]] static QString assetName(const QString &archiveName, const QString &marker);
 

@@ -11,10 +11,10 @@
 #include "platform/dotenv.h"
 #include "platform/network_errors.h"
 #include "platform/settings_file.h"
-#include "services/classic_shortener.h"
 #include "services/contents_upload.h"
 #include "services/github_errors.h"
 #include "services/github_service.h"
+#include "services/shortener_protocols.h"
 #include "services/shortener_service.h"
 
 namespace {
@@ -136,7 +136,7 @@ QString FuzzInputs::githubReply(const QByteArray &input)
 QString FuzzInputs::shortenerReply(const QByteArray &input)
 {
     try {
-        const std::optional<QString> link = ClassicShortener::shortLinkFromReply(input);
+        const std::optional<QString> link = ShortenerProtocols::classicLink(input);
         // An empty link would end a successful upload with nothing to share.
         if (link && link->trimmed().isEmpty())
             return QStringLiteral("an empty short link");

@@ -200,6 +200,23 @@ private slots:
         }
     }
 
+    void givesUpARedirectLoopAfterFiveRedirects()
+    {
+        ShareFixture fixture;
+        fixture.server().setFault(
+            StandInServer::Service::GitHub,
+            *StandInFault::fromQuery(
+                QUrlQuery("redirect=" + QUrl::toPercentEncoding(fixture.server().origin().toString())),
+                nullptr));
+        const GithubApi api(fixture.settings());
+
+        const auto outcome = runToEnd(api.readRepository());
+        QCOMPARE(failureText(outcome->failure),
+                 QStringLiteral("GitHub sent the request to another address; it was not followed, so the "
+                                "token stayed with GitHub."));
+        QCOMPARE(fixture.server().requestsTo(StandInServer::Service::GitHub).size(), 6);
+    }
+
     void aCancelAbortsTheRequestInFlight()
     {
         ShareFixture fixture;

@@ -145,6 +145,40 @@ private slots:
         QCOMPARE(outcome->value->size, qint64(kArchiveBytes.size()));
     }
 
+    void commitsWhereTheBaseAddressSays_data()
+    {
+        QTest::addColumn<QString>("basePath");
+        QTest::addColumn<QByteArray>("putPath");
+
+        const QByteArray contents = "/repos/velmo-demo/shared-files/contents/F/a_AbC.zip";
+        QTest::newRow("the origin") << QString() << contents;
+        QTest::newRow("a trailing slash") << "/" << contents;
+        QTest::newRow("a path, as GitHub Enterprise's") << "/api/v3/"
+                                                        << "/api/v3" + contents;
+    }
+
+    void commitsWhereTheBaseAddressSays()
+    {
+        QFETCH(QString, basePath);
+        QFETCH(QByteArray, putPath);
+        ShareFixture fixture;
+        // The first definition of a key wins.
+        fixture.setSettingsText("GITHUB_API_BASE_URL=" + fixture.server().origin().toString() + basePath +
+                                "\n" + fixture.settingsText());
+        const GithubApi api(fixture.settings());
+        const QString archive = fixture.writeFile(QStringLiteral("a_AbC.zip"), kArchiveBytes);
+
+        // The stand-in serves GitHub at its root only, so a path is refused: the address on the wire counts.
+        (void)runToEnd(
+            ContentsUpload::upload(&api, archive, QStringLiteral("F"), QStringLiteral("m"), nullptr));
+        QList<QByteArray> puts;
+        for (const StandInServer::Request &request : fixture.server().requests()) {
+            if (request.method == "PUT")
+                puts << request.path;
+        }
+        QCOMPARE(puts, QList<QByteArray>{putPath});
+    }
+
     void landsAnyNameAtExactlyThatPath_data()
     {
         QTest::addColumn<QString>("owner");
@@ -642,8 +676,8 @@ private slots:
         const QString path = firstFolder(fixture.options().seed) + "/a_AbC.zip";
         const auto before = testing::httpRequest(
             "PUT",
-            GithubService::contentsUrl(fixture.server().githubApiBaseUrl(), "velmo-demo", "shared-files",
-                                       firstFolder(fixture.options().seed), "a_AbC.zip"),
+            fixture.server().githubApiBaseUrl().resolved(
+                QUrl("/repos/velmo-demo/shared-files/contents/" + path)),
             "{\"message\":\"m\",\"content\":\"" + QByteArray("other bytes").toBase64() + "\"}",
             {{"User-Agent", "t"}, {"Authorization", "token " + fixture.options().token.toUtf8()}});
         QCOMPARE(before.status, 201);

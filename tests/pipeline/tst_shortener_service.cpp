@@ -70,7 +70,7 @@ private slots:
         QFETCH(qint64, microseconds);
         QFETCH(QString, text);
         const std::chrono::system_clock::time_point time{std::chrono::microseconds(microseconds)};
-        QCOMPARE(ShortenerClient::formatRequestTime(time), text);
+        QCOMPARE(ShortenerService::formatRequestTime(time), text);
     }
 
     // ---------------------------------------------------------------------------------------
@@ -128,6 +128,78 @@ private slots:
             qPrintable(lines[1]));
         QCOMPARE(lines[2], "Request : " + fixture->server().shortenerBaseUrl().toString() + sent);
         QVERIFY(fixture->messages(LogLevel::Error).isEmpty());
+    }
+
+    // A shortener holds no credentials: its request may go on to any origin no less safe, as a
+    // browser would send it there.
+    void followsARedirectToAnotherOrigin_data()
+    {
+        QTest::addColumn<QString>("protocol");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("methodThere");
+        QTest::addColumn<bool>("answeredThere");
+
+        QTest::newRow("classic, 307: the POST again") << "classic" << 307 << QByteArray("POST") << true;
+        QTest::newRow("classic, 302: a GET") << "classic" << 302 << QByteArray("GET") << false;
+        QTest::newRow("classic, 303: a GET") << "classic" << 303 << QByteArray("GET") << false;
+        QTest::newRow("isgd, 301") << "isgd" << 301 << QByteArray("GET") << true;
+        QTest::newRow("tinyurl, 308") << "tinyurl" << 308 << QByteArray("GET") << true;
+    }
+
+    void followsARedirectToAnotherOrigin()
+    {
+        QFETCH(QString, protocol);
+        QFETCH(int, status);
+        QFETCH(QByteArray, methodThere);
+        QFETCH(bool, answeredThere);
+        const auto fixture = fixtureFor(protocol);
+        StandInServer elsewhere;
+        QVERIFY(elsewhere.start());
+        const QString downloadUrl = fixture->server().origin().toString() + "/raw/o/r/main/F/a.zip";
+        const QString query = protocol == u"classic" ? QStringLiteral("shorten?url=")
+                              : protocol == u"isgd"  ? QStringLiteral("create.php?format=json&url=")
+                                                     : QStringLiteral("api-create.php?url=");
+        const QByteArray there = elsewhere.shortenerBaseUrl().toEncoded() + query.toLatin1() +
+                                 QUrl::toPercentEncoding(downloadUrl);
+        StandInFault fault;
+        fault.status = status;
+        fault.headers = {{"Location", there}};
+        fault.times = 1;
+        fixture->server().setFault(StandInServer::Service::Shortener, fault);
+
+        const auto outcome = runToEnd(fixture->shortener().getShortUrl(downloadUrl));
+        QVERIFY2(outcome->finished && !outcome->failure, qPrintable(failureText(outcome->failure)));
+        const auto arrived = elsewhere.requestsTo(StandInServer::Service::Shortener);
+        QCOMPARE(arrived.size(), 1);
+        QCOMPARE(arrived[0].method, methodThere);
+        QCOMPARE(arrived[0].bodySize, 0);
+        QCOMPARE(arrived[0].header("Content-Type").has_value(), methodThere == "POST");
+        if (answeredThere) {
+            QVERIFY(outcome->value->has_value());
+            QVERIFY(outcome->value->value().startsWith(elsewhere.origin().toString()));
+            QCOMPARE(fixture->messages(LogLevel::Debug).last(), "Request : " + QString::fromUtf8(there));
+        } else {
+            QCOMPARE(*outcome->value, std::nullopt);
+            QCOMPARE(fixture->messages(LogLevel::Error), QStringList{"Post Request Failed."});
+        }
+    }
+
+    void givesUpARedirectLoopAfterFiveRedirects()
+    {
+        const auto fixture = fixtureFor(QStringLiteral("isgd"));
+        fixture->server().setFault(
+            StandInServer::Service::Shortener,
+            *StandInFault::fromQuery(
+                QUrlQuery("redirect=" + QUrl::toPercentEncoding(fixture->server().origin().toString())),
+                nullptr));
+
+        const auto outcome = runToEnd(fixture->shortener().getShortUrl("http://127.0.0.1:9/raw/a.zip"));
+        QVERIFY2(outcome->finished && !outcome->failure, qPrintable(failureText(outcome->failure)));
+        QCOMPARE(*outcome->value, std::nullopt);
+        QCOMPARE(fixture->server().requestsTo(StandInServer::Service::Shortener).size(), 6);
+        QCOMPARE(fixture->messages(LogLevel::Error), QStringList{"Get Request Failed."});
+        QCOMPARE(fixture->entries().last().error.value_or(QString()),
+                 QStringLiteral("The link shortener's reply was cut off: Too many redirects"));
     }
 
     // A private file's download address carries an access token; a shortener is a third party.

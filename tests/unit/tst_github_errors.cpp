@@ -47,7 +47,7 @@ QByteArray validationFailed()
 }
 
 GithubReply noAnswer(QNetworkReply::NetworkError error,
-                     GithubReply::Failure failure = GithubReply::Failure::Network)
+                     GithubReply::Failure failure = GithubReply::Failure::NoConnection)
 {
     GithubReply reply;
     reply.failure = failure;

@@ -2,7 +2,6 @@
 #include <QTest>
 
 #include "errors/errors.h"
-#include "services/github_service.h"
 #include "services/settings.h"
 
 //! The settings as the services get them: the base addresses with their defaults and their checks,
@@ -54,10 +53,6 @@ private slots:
             return;
         }
         QCOMPARE(address(), QUrl(expected));
-        if (key == u"GITHUB_API_BASE_URL") {
-            QCOMPARE(GithubService::contentsUrl(address(), "o", "r", "F", "a.zip").toString(),
-                     expected + "/repos/o/r/contents/F/a.zip");
-        }
     }
 
     void shortenerChoice_data()

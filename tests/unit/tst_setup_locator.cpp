@@ -8,8 +8,8 @@
 #include "services/github_service.h"
 #include "services/locator.h"
 #include "services/logger.h"
-#include "services/no_shortener.h"
 #include "services/settings_service.h"
+#include "services/shortener_service.h"
 #include "support/loaded_settings.h"
 #include "support/process_state.h"
 
@@ -72,7 +72,7 @@ private slots:
         setupLocator(testing::loadedSettings(
             QStringLiteral("GITHUB_TOKEN=t\nGITHUB_USERNAME=someone\nGITHUB_REPO_NAME=files")));
         const GithubService *running = &locator().get<GithubService>();
-        QVERIFY(!dynamic_cast<NoShortener *>(&locator().get<ShortenerService>()));
+        const ShortenerService *runningShortener = &locator().get<ShortenerService>();
 
         locator().get<SettingsService>().loadFromText(QStringLiteral(
             "GITHUB_TOKEN=t\nGITHUB_USERNAME=someone\nGITHUB_REPO_NAME=files\nSHORTENER=none"));
@@ -80,7 +80,7 @@ private slots:
         QCOMPARE(locator().constructionOrder(), QStringList({"RandomService"}));
         const GithubService *fresh = &locator().get<GithubService>();
         QVERIFY(fresh != running);
-        QVERIFY(dynamic_cast<NoShortener *>(&locator().get<ShortenerService>()));
+        QVERIFY(&locator().get<ShortenerService>() != runningShortener);
         QCOMPARE(locator().constructionOrder(),
                  QStringList({"RandomService", "ShortenerService", "GithubService"}));
     }
