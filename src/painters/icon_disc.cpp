@@ -14,9 +14,7 @@ double radius(QSizeF size)
 
 void paint(QPainter &painter, QSizeF size)
 {
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    painter.setPen(Qt::NoPen);
+    useFillPaint(painter);
     painter.setBrush(QColor::fromRgba(opaqueWhite));
     const double r = radius(size);
     painter.drawEllipse(QPointF(0.5 * size.width(), 0.5 * size.height()), r, r);

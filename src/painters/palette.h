@@ -7,7 +7,10 @@
 #include <algorithm>
 #include <cmath>
 
-//! Colours shared by the painters, and the one way an opacity becomes an alpha.
+#include <QPainter>
+
+//! Colours shared by the painters, the one way an opacity becomes an alpha, and the fill every
+//! filled shape is drawn with.
 namespace painters {
 
 //! The purple of every painted icon (logo mark, plus sign, tick).
@@ -26,6 +29,15 @@ inline constexpr QRgb opaqueWhite = 0xFFFFFFFF;
 [[nodiscard]] inline QColor withOpacity(QRgb rgb, double p)
 {
     return QColor::fromRgba(qRgba(qRed(rgb), qGreen(rgb), qBlue(rgb), alphaForOpacity(p)));
+}
+
+//! Makes `painter` fill shapes as every filled picture does: anti-aliased, blended over what is there
+//! (source-over), without an outline. The caller sets the brush and saves and restores the painter.
+inline void useFillPaint(QPainter &painter)
+{
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter.setPen(Qt::NoPen);
 }
 
 } // namespace painters

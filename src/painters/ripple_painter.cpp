@@ -27,9 +27,7 @@ void paint(QPainter &painter, QSizeF size, double animationValue)
     if (size.isEmpty())
         return;
     painter.save();
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    painter.setPen(Qt::NoPen);
+    useFillPaint(painter);
     const QPointF centre(size.width() / 2, size.height() / 2);
     for (const Disc &disc : discs(size, animationValue)) {
         painter.setBrush(disc.color);

@@ -35,9 +35,7 @@ void paint(QPainter &painter, QSizeF size)
     if (size.isEmpty())
         return;
     painter.save();
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    painter.setPen(Qt::NoPen);
+    useFillPaint(painter);
     painter.setBrush(QColor::fromRgba(opaqueWhite));
     const double r = cornerRadius(size);
     painter.drawRoundedRect(bodyRect(size), r, r, Qt::AbsoluteSize);
