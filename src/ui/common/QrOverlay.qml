@@ -113,6 +113,7 @@ Item {
                 width: Math.min(implicitWidth, overlay.fittedBoxSide)
                 elide: Text.ElideMiddle
                 text: overlay.link
+                textFormat: Text.PlainText
                 font.family: Theme.fontFamily
                 font.pixelSize: 12
                 font.weight: Font.Normal

@@ -59,6 +59,7 @@ Item {
                 objectName: "confirmationText"
                 width: parent.width
                 text: confirmation.explanation
+                textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 font.family: Theme.fontFamily
                 font.pixelSize: 12
@@ -106,6 +107,7 @@ Item {
             id: label
             anchors.centerIn: parent
             text: button.text
+            textFormat: Text.PlainText
             font.family: Theme.fontFamily
             font.pixelSize: 13
             font.weight: Font.Medium

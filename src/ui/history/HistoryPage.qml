@@ -151,6 +151,7 @@ Item {
         anchors.centerIn: list
         visible: shares.count === 0
         text: history.count === 0 ? "Nothing shared yet: the links of your shares will be listed here." : "No share matches \u201c" + searchField.text + "\u201d."
+        textFormat: Text.PlainText
         width: list.width
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.Wrap

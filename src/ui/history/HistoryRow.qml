@@ -38,6 +38,7 @@ Card {
         Text {
             anchors.centerIn: parent
             text: row.name.length > 0 ? row.name.charAt(0) : ""
+            textFormat: Text.PlainText
             font.family: Theme.fontFamily
             font.pixelSize: 12
             font.weight: Font.Bold
@@ -56,6 +57,7 @@ Card {
             objectName: "rowName"
             width: parent.width
             text: row.moreFiles > 0 ? row.name + " + " + row.moreFiles + (row.moreFiles === 1 ? " file" : " files") : row.name
+            textFormat: Text.PlainText
             elide: Text.ElideMiddle
             maximumLineCount: 1
             font.family: Theme.fontFamily
@@ -69,6 +71,7 @@ Card {
             Text {
                 objectName: "rowDate"
                 text: row.removing ? "Deleting\u2026" : row.date
+                textFormat: Text.PlainText
                 font.family: Theme.fontFamily
                 font.pixelSize: 10
                 color: Style.cardContent
@@ -77,6 +80,7 @@ Card {
                 objectName: "rowSize"
                 visible: !row.removing
                 text: row.size
+                textFormat: Text.PlainText
                 font.family: Theme.fontFamily
                 font.pixelSize: 10
                 color: Style.cardContent
@@ -87,6 +91,7 @@ Card {
             width: parent.width
             visible: row.problem !== ""
             text: row.problem
+            textFormat: Text.PlainText
             wrapMode: Text.Wrap
             font.family: Theme.fontFamily
             font.pixelSize: 10

@@ -198,6 +198,7 @@ Item {
             horizontalAlignment: Text.AlignHCenter
             verticalAlignment: Text.AlignVCenter
             text: page.statusText
+            textFormat: Text.PlainText
             font.family: Theme.fontFamily
             font.pixelSize: 16
             font.weight: Font.Bold

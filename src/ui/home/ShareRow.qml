@@ -64,6 +64,7 @@ Item {
                 objectName: "fileBadgeLetter"
                 anchors.centerIn: parent
                 text: row.fileName.length > 0 ? row.fileName.charAt(0) : ""
+                textFormat: Text.PlainText
                 font.family: Theme.fontFamily
                 font.pixelSize: 12
                 font.weight: Font.Bold
@@ -81,6 +82,7 @@ Item {
                 objectName: "fileNameText"
                 width: parent.width
                 text: row.fileName
+                textFormat: Text.PlainText
                 elide: Text.ElideRight
                 maximumLineCount: 1
                 font.family: Theme.fontFamily

@@ -15,7 +15,6 @@ Item {
 
     property bool showToken: false
     readonly property var problems: Navigation.settingsProblems
-    readonly property string tokenPage: "https://github.com/settings/personal-access-tokens/new"
 
     function afterSave(problems) {
         tokenField.text = "";
@@ -89,6 +88,7 @@ Item {
                         width: parent.width
                         visible: page.problems.length > 0
                         text: page.problems.join("\n")
+                        textFormat: Text.PlainText
                         wrapMode: Text.Wrap
                         font.family: Theme.fontFamily
                         font.pixelSize: 12
@@ -98,9 +98,10 @@ Item {
                     Text {
                         objectName: "tokenHint"
                         width: parent.width
+                        // Markup of the program's own words alone: nothing from outside joins it.
                         textFormat: Text.StyledText
                         wrapMode: Text.Wrap
-                        text: "Make a fine-grained token for that one repository, with \u201cContents: read and write\u201d: " + "<a href=\"" + page.tokenPage + "\">github.com/settings/personal-access-tokens</a>"
+                        text: "Make a fine-grained token for that one repository, with \u201cContents: read and write\u201d: " + "<a href=\"https://github.com/settings/personal-access-tokens/new\">github.com/settings/personal-access-tokens</a>"
                         linkColor: Style.brandPurple
                         font.family: Theme.fontFamily
                         font.pixelSize: 12
@@ -189,6 +190,7 @@ Item {
                             readonly property var glyphs: ["", "\ue86c", "\ue002", "\ue000"]
                             visible: text !== ""
                             text: glyphs[form.verdictKind]
+                            textFormat: Text.PlainText
                             font.family: Theme.iconFontFamily
                             font.pixelSize: 18
                             color: verdictText.color
@@ -199,6 +201,7 @@ Item {
                             readonly property var colors: ["#616161", "#2e7d32", "#a15c00", "#c62828"]
                             width: parent.width - 26
                             text: form.verdict
+                            textFormat: Text.PlainText
                             wrapMode: Text.Wrap
                             font.family: Theme.fontFamily
                             font.pixelSize: 12
@@ -217,6 +220,7 @@ Item {
                             anchors.rightMargin: 8
                             anchors.verticalCenter: parent.verticalCenter
                             text: "Settings file: " + form.settingsPath
+                            textFormat: Text.PlainText
                             elide: Text.ElideMiddle
                             font.family: Theme.fontFamily
                             font.pixelSize: 10
