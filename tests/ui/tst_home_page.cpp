@@ -1098,6 +1098,50 @@ private slots:
             QStringLiteral("qr code"));
         QCOMPARE(decodeQrInWindow(), QStringLiteral("https://short.example/Zq9-long_path?id=42&v=%C3%A9"));
     }
+
+    // A QR code at level L holds at most 2,953 bytes: a link within 2,000 characters passes that
+    // only with characters that take more than one byte.
+    void aLinkNoQrCodeCanHoldIsSaidSo_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<bool>("fits");
+        // 23 + 2 x 1,465 = 2,953 bytes, and 22 + 2 x 1,466 = 2,954, both 1,488 characters.
+        QTest::newRow("2,953 bytes") << QStringLiteral("https://short.example/x") + QString(1465, QChar(0xE9))
+                                     << true;
+        QTest::newRow("2,954 bytes") << QStringLiteral("https://short.example/") + QString(1466, QChar(0xE9))
+                                     << false;
+    }
+
+    void aLinkNoQrCodeCanHoldIsSaidSo()
+    {
+        QFETCH(QString, link);
+        QFETCH(bool, fits);
+        QCOMPARE(link.size(), 1488);
+        loadWithFakeState(Os::Windows);
+        m_state->setPhase(Phase::Done, QStringLiteral("x.zip"), link);
+        settle(0);
+        // The row shows the link, cut in its middle, and copies it whole.
+        QCOMPARE(text("linkText"), link);
+        QCOMPARE(item("linkText")->property("truncated").toBool(), true);
+        click("qrCard");
+        settle(400);
+        QVERIFY(shown("qrOverlay"));
+        QCOMPARE(item("qrCode")->property("modules").toInt(), fits ? 177 : 0);
+        QCOMPARE(shown("qrTooLong"), !fits);
+        if (!fits) {
+            QCOMPARE(text("qrTooLong"),
+                     QStringLiteral("This link is too long for a QR code. Copy it instead."));
+            // The words stand inside the box, on as many lines as they need.
+            (void)m_window->grabWindow();
+            QVERIFY2(sceneRect("qrBox").contains(sceneRect("qrTooLong")),
+                     qPrintable(describe(sceneRect("qrTooLong"))));
+            QVERIFY(!item("qrTooLong")->property("truncated").toBool());
+        }
+        QCOMPARE(text("qrLinkText"), link);
+        click("qrOverlayCard");
+        click("copyCard");
+        QCOMPARE(platform::clipboardText(), link);
+    }
 };
 
 QTEST_MAIN(TestHomePage)
