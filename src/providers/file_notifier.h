@@ -12,8 +12,8 @@
 class ShareFlow;
 
 //! The share state as the screen watches it: hands the flow's state to the screen, starts the
-//! share runs the screen asks for, cancels the one it shows, and announces the end of each run:
-//! finished, failed or cancelled.
+//! share runs the screen asks for, cancels them, and announces the end of each run: finished,
+//! failed or cancelled.
 class FileNotifier final : public QObject
 {
     Q_OBJECT
@@ -34,7 +34,7 @@ public:
     Q_INVOKABLE void getLinkFromFilePicker();
     //! Starts a run with the dropped items without waiting for it; failures as above.
     Q_INVOKABLE void getLinkFromDroppedFiles(const QList<QUrl> &items);
-    //! Cancels the run the screen shows, if one is busy.
+    //! Cancels every busy run of this window's flow: the one the screen shows and any older one.
     Q_INVOKABLE void cancel();
 
 signals:

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "services/file_service.h"
 
+#include <algorithm>
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -56,8 +58,14 @@ QCoro::Task<void> FileService::getLinkFromDroppedFiles(QList<QUrl> items)
 
 void FileService::cancel()
 {
-    if (m_newestControl)
-        m_newestControl->cancel();
+    // A cancel may end a run at once, and the run then leaves the list: stop each from a copy.
+    std::vector<QPointer<TransferControl>> controls;
+    for (const BusyRun &run : m_busy)
+        controls.push_back(run.control);
+    for (const QPointer<TransferControl> &control : controls) {
+        if (control)
+            control->cancel();
+    }
 }
 
 QCoro::Task<void> FileService::shareFiles(QStringList paths, QList<QUrl> unreadable)
@@ -66,18 +74,20 @@ QCoro::Task<void> FileService::shareFiles(QStringList paths, QList<QUrl> unreada
     // on keeps the service it started with.
     m_githubService = &locator().get<GithubService>();
     GithubService &github = *m_githubService;
-    const quint64 run = ++m_newestRun;
+    const quint64 run = ++m_lastRun;
     // Lives as long as this run: the archive build and the requests report to it and hear its cancel.
     const std::unique_ptr<TransferControl> control = std::make_unique<TransferControl>();
-    m_newestControl = control.get();
     connect(control.get(), &TransferControl::progressed, this, [this, run](qint64 sent, qint64 total) {
-        if (isNewest(run) && total > 0)
-            m_state.setProgress(double(sent) / double(total));
+        BusyRun *busy = busyRun(run);
+        if (!busy || total <= 0)
+            return;
+        busy->progress = double(sent) / double(total);
+        if (isShown(run))
+            m_state.setProgress(busy->progress);
     });
-    m_state.setProgress(-1);
-    m_state.setFileName(QString());
-    m_state.setLoading(true);
-    m_state.setZipping(true);
+    m_busy.push_back(
+        BusyRun{.id = run, .control = control.get(), .zipping = true, .fileName = {}, .progress = -1});
+    show(m_busy.back());
     try {
         if (!unreadable.isEmpty()) {
             throw ArgumentError(QStringLiteral("Only files on this computer can be shared: %1")
@@ -87,36 +97,60 @@ QCoro::Task<void> FileService::shareFiles(QStringList paths, QList<QUrl> unreada
             throw ArgumentError(QStringLiteral("The file dialog gave a choice without a path"));
 
         const QString archive = co_await m_zipService.zipFile(paths, control.get());
-        if (isNewest(run)) {
-            m_state.setFileName(QFileInfo(archive).fileName());
-            m_state.setZipping(false);
+        if (BusyRun *busy = busyRun(run)) {
+            busy->fileName = QFileInfo(archive).fileName();
+            busy->zipping = false;
+            if (isShown(run)) {
+                m_state.setFileName(busy->fileName);
+                m_state.setZipping(false);
+            }
         }
 
         const UploadedShare share = co_await github.uploadFileAnonymous(archive, control.get());
         recordInHistory(paths, archive, share);
         m_state.setPrivateRepository(share.privateRepository);
         emit shared(share);
-        if (isNewest(run)) {
-            endNewest();
+        if (endRun(run))
             m_state.setLink(share.link);
-        }
     } catch (...) {
         // The first share may have learnt what the repository is before it failed.
         if (const auto &repository = github.repository())
             m_state.setPrivateRepository(repository->isPrivate);
         // A failed or cancelled run must not leave the screen busy; the error itself travels on.
-        if (isNewest(run))
-            endNewest();
+        endRun(run);
         throw;
     }
 }
 
-void FileService::endNewest()
+FileService::BusyRun *FileService::busyRun(quint64 run)
 {
-    m_newestControl = nullptr;
-    m_state.setProgress(-1);
-    m_state.setLoading(false);
-    m_state.setZipping(false);
+    const auto found =
+        std::find_if(m_busy.begin(), m_busy.end(), [run](const BusyRun &busy) { return busy.id == run; });
+    return found == m_busy.end() ? nullptr : &*found;
+}
+
+void FileService::show(const BusyRun &run)
+{
+    m_state.setProgress(run.progress);
+    m_state.setFileName(run.fileName);
+    m_state.setLoading(true);
+    m_state.setZipping(run.zipping);
+}
+
+bool FileService::endRun(quint64 run)
+{
+    const bool wasShown = isShown(run);
+    std::erase_if(m_busy, [run](const BusyRun &busy) { return busy.id == run; });
+    if (!wasShown)
+        return false;
+    if (!m_busy.empty()) {
+        show(m_busy.back());
+    } else {
+        m_state.setProgress(-1);
+        m_state.setLoading(false);
+        m_state.setZipping(false);
+    }
+    return true;
 }
 
 void FileService::recordInHistory(const QStringList &paths, const QString &archivePath,

@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include <QCoroTask>
 #include <QList>
@@ -23,8 +24,10 @@ class ZipService;
 struct UploadedShare;
 
 //! Carries each share from the user's files to the link, and holds the share state the screen
-//! shows. Shares may overlap, but the screen shows one: the newest owns the state, and an older one
-//! that ends no longer writes it. The state is written here alone, on the UI thread only.
+//! shows. Shares may overlap, but the screen shows one: the newest still busy owns the state. When
+//! it ends while an older one is still busy, the state shows that one again, so no share is ever at
+//! work without the screen showing it and its cancel; a cancel stops every busy share at once. The
+//! state is written here alone, on the UI thread only.
 class FileService final : public QObject, public ShareFlow
 {
     Q_OBJECT
@@ -49,8 +52,9 @@ public:
     [[nodiscard]] QCoro::Task<void> getLinkFromFilePicker() override;
     //! Shares the dropped items (file URIs, in drop order); an empty drop only clears the link.
     [[nodiscard]] QCoro::Task<void> getLinkFromDroppedFiles(QList<QUrl> items) override;
-    //! Stops the run the screen shows, while it builds or sends: that run then ends with a
-    //! CancelledError and the state is idle again. Nothing happens when no run is busy.
+    //! Stops every run still building or sending, the one the screen shows and any older one: each
+    //! then ends with a CancelledError and the state is idle again. Nothing happens when no run is
+    //! busy.
     void cancel() override;
 
     //! Replaces the platform's file dialog (tests script it).
@@ -61,19 +65,33 @@ signals:
     void shared(const UploadedShare &share);
 
 private:
+    //! What the state shows of one busy run while it is the newest.
+    struct BusyRun
+    {
+        quint64 id = 0;
+        QPointer<TransferControl> control;
+        bool zipping = true;
+        QString fileName;
+        double progress = -1;
+    };
+
     [[nodiscard]] QCoro::Task<void> shareFiles(QStringList paths, QList<QUrl> unreadable);
-    [[nodiscard]] bool isNewest(quint64 run) const { return run == m_newestRun; }
-    //! The newest run has ended (`finished` with a link, or not): the state shows it.
-    void endNewest();
+    [[nodiscard]] bool isShown(quint64 run) const { return !m_busy.empty() && m_busy.back().id == run; }
+    [[nodiscard]] BusyRun *busyRun(quint64 run);
+    //! Writes `run` into the state, as busy.
+    void show(const BusyRun &run);
+    //! `run` has ended; when it was the one shown, the state shows the newest run still busy, or
+    //! nothing busy. True when it was shown.
+    bool endRun(quint64 run);
 
     //! Keeps the finished share of `paths`, packed into `archivePath`, in the history.
     void recordInHistory(const QStringList &paths, const QString &archivePath, const UploadedShare &share);
 
     ShareState m_state;
-    //! The runs that accepted files, counted; the last one owns the state.
-    quint64 m_newestRun = 0;
-    //! The newest run's control while it is busy.
-    QPointer<TransferControl> m_newestControl;
+    //! The runs that accepted files, counted.
+    quint64 m_lastRun = 0;
+    //! The runs still busy, oldest first: the last one is shown.
+    std::vector<BusyRun> m_busy;
     //! The one the latest run asked the registry for.
     GithubService *m_githubService;
     ZipService &m_zipService;

@@ -7,8 +7,8 @@
 
 class ShareState;
 
-//! What the screen's notifier drives: the share state it shows, the runs it starts and the cancel
-//! of the one it shows. FileService is the program's; a test hands the notifier one of its own.
+//! What the screen's notifier drives: the share state it shows, the runs it starts and their cancel.
+//! FileService is the program's; a test hands the notifier one of its own.
 class ShareFlow
 {
 public:
@@ -20,6 +20,7 @@ public:
     [[nodiscard]] virtual QCoro::Task<void> getLinkFromFilePicker() = 0;
     //! Shares the dropped items (file URIs, in drop order).
     [[nodiscard]] virtual QCoro::Task<void> getLinkFromDroppedFiles(QList<QUrl> items) = 0;
-    //! Stops the run the state shows, if one is busy: that run then ends with a CancelledError.
+    //! Stops every busy run, the one the state shows and any older one: each then ends with a
+    //! CancelledError.
     virtual void cancel() = 0;
 };

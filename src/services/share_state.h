@@ -6,9 +6,10 @@
 #include <QObject>
 #include <QString>
 
-//! The share state the screen shows: what the newest run is doing and what it left behind. Its
-//! owner alone writes it (FileService), on the UI thread only; each field announces its changes,
-//! and a write of the value it holds announces nothing.
+//! The share state the screen shows: what the newest busy run is doing (once it ends, the next
+//! newest still busy, if any) and what the last run shown left behind. Its owner alone writes it
+//! (FileService), on the UI thread only; each field announces its changes, and a write of the value
+//! it holds announces nothing.
 class ShareState : public QObject
 {
     Q_OBJECT
@@ -24,18 +25,19 @@ class ShareState : public QObject
 public:
     explicit ShareState(QObject *parent = nullptr);
 
-    //! True from the moment the newest run has accepted its files until its upload step has returned.
+    //! True from the moment a run has accepted its files until the upload step of every run has
+    //! returned.
     [[nodiscard]] bool loading() const { return m_loading; }
-    //! True while the newest run's archive is being built.
+    //! True while the shown run's archive is being built.
     [[nodiscard]] bool zipping() const { return m_zipping; }
-    //! The link of the newest finished run; absent from the start of every run.
+    //! The link of the last shown run that finished; absent from the start of every run.
     [[nodiscard]] const std::optional<QString> &link() const { return m_link; }
     //! The link as QML reads it: "" while there is none (see hasLink).
     [[nodiscard]] QString linkText() const { return m_link.value_or(QString()); }
     [[nodiscard]] bool hasLink() const { return m_link.has_value(); }
     //! The archive's base name once it exists; "" while a run builds it; kept after the run.
     [[nodiscard]] const QString &fileName() const { return m_fileName; }
-    //! The part of the newest run's archive sent so far, 0 to 1; -1 while nothing measures it
+    //! The part of the shown run's archive sent so far, 0 to 1; -1 while nothing measures it
     //! (the archive being built, the requests before and after the upload).
     [[nodiscard]] double progress() const { return m_progress; }
     //! Whether the repository is private, once a share has read it: its links stop working for
