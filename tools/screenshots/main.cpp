@@ -2,8 +2,9 @@
 // Writes a PNG of every state of the home screen, of the setup page and of the history, drawn by the real
 // application view, for a person to look at: velmo_screenshots <folder> <platform>, where the platform
 // ("linux", "windows", "macos") picks the look and starts every file name. Besides the states, a link
-// as long as a failed shortening leaves it (row and QR overlay), a failure whose reason takes two
-// lines, and on Windows the window's resize bands tinted where they lie.
+// as long as a failed shortening leaves it (row and QR overlay), one too long for any QR code (row and
+// QR overlay), an older share still sending beside a newer one's link, a failure whose reason takes
+// two lines, and on Windows the window's resize bands tinted where they lie.
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -173,6 +174,10 @@ int main(int argc, char **argv)
         bool longLink = false;
         //! The window's resize bands painted over the frame, where the window has them.
         bool bands = false;
+        //! A link no QR code can hold: a file's name of two-byte characters.
+        bool tooLongLink = false;
+        //! An older share still sending beside the link of a newer one that ended first.
+        bool busyBesideLink = false;
     };
     const Shot shots[] = {
         {"idle", Phase::Idle},
@@ -188,20 +193,36 @@ int main(int argc, char **argv)
         {"done-long-link", Phase::Done, false, false, false, nullptr, true},
         {"qr-shown-long-link", Phase::Done, false, false, true, nullptr, true},
         {"resize-bands", Phase::Done, false, false, false, nullptr, false, true},
+        {"done-too-long-link", Phase::Done, false, false, false, nullptr, false, false, true},
+        {"qr-shown-too-long-link", Phase::Done, false, false, true, nullptr, false, false, true},
+        {"uploading-beside-link", Phase::Done, false, false, false, nullptr, false, false, false, true},
     };
     const QString longLink =
         QStringLiteral("https://raw.githubusercontent.com/velmo-demo/shared-files/main/Qm7xKp2LwT9aZ4c/") +
         QString(197, QLatin1Char('q')) + QStringLiteral("_pdf_AbCdEfGhIjKlMnO.zip");
+    // 1,553 characters, 3,003 bytes of UTF-8: past the 2,953 a QR code holds.
+    QString tooLongLink =
+        QStringLiteral("https://raw.githubusercontent.com/velmo-demo/shared-files/main/Qm7xKp2LwT9aZ4c/");
+    const QString accented = QStringLiteral(u"\u00e9\u00e0\u00e8\u00e7\u00f4\u00fc\u00f6");
+    for (int i = 0; i < 1450; ++i)
+        tooLongLink += accented.at(i % accented.size());
+    tooLongLink += QStringLiteral("_pdf_AbCdEfGhIjKlMnO.zip");
     QQuickItem *toastLayer = findItem(window->contentItem(), QStringLiteral("toastLayer"));
     for (const Shot &shot : shots) {
         if (shot.bands && *os != platform::Os::Windows)
             continue;
         // A failure's toast outlasts a shot: each shot starts without one.
         QMetaObject::invokeMethod(toastLayer, "removeToast");
-        if (shot.longLink)
-            state.setPhase(shot.phase, QStringLiteral("report_pdf_AbCdEfGhIjKlMnO.zip"), longLink);
+        if (shot.longLink || shot.tooLongLink)
+            state.setPhase(shot.phase, QStringLiteral("report_pdf_AbCdEfGhIjKlMnO.zip"),
+                           shot.tooLongLink ? tooLongLink : longLink);
         else
             state.setPhase(shot.phase);
+        if (shot.busyBesideLink) {
+            state.set(true, false, QStringLiteral("holiday_mp4_XyZ12aBcD34eFgH.zip"),
+                      QStringLiteral("https://short.example/AbC12"));
+            state.setProgress(0.4);
+        }
         page->setProperty("isDragging", shot.dragging);
         page->setProperty("isHovering", shot.hovering);
         page->setProperty("showQr", shot.qr);
