@@ -99,7 +99,7 @@ Item {
         }
     }
 
-    // Escape stops the share on screen, as the share row's close button does.
+    // Escape stops every share of the window still at work, as the share row's close button does.
     Shortcut {
         sequence: "Esc"
         enabled: page.busy

@@ -5,7 +5,7 @@ import Velmo.Home
 
 // The progress of a running share: a bare bar while the archive is being built, then the file chip
 // with the archive's name over a bar that shows how much of it is sent; a button past the row's
-// right end cancels the share.
+// right end cancels it, with every other share of the window still at work.
 Item {
     id: row
 
