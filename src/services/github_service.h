@@ -54,6 +54,8 @@ public:
 
     //! How long a request may go without any byte moving before it is given up (60 s).
     void setTransferTimeout(std::chrono::milliseconds timeout) { m_api.setTransferTimeout(timeout); }
+    //! How long GitHub's whole answer may take once a request's last byte went out (120 s).
+    void setAnswerLimit(std::chrono::milliseconds limit) { m_api.setAnswerLimit(limit); }
     //! The largest release asset (GitHub's 2 GiB); a test lowers it to meet the limit.
     void setAssetLimit(qint64 bytes) { m_assetLimit = bytes; }
 

@@ -8,6 +8,7 @@
 
 #include "errors/errors.h"
 #include "platform/owner_only_save.h"
+#include "services/web_link.h"
 
 namespace {
 
@@ -89,11 +90,17 @@ HistoryEntry decodeEntry(const Json &object)
     // A share whose shortener gave nothing has the download address as its link; never none.
     share.link = textOf(object, "link");
     share.downloadUrl = textOf(object, "downloadUrl");
+    // The file is outside text too: only a link is shown and copied as one. It was judged against
+    // the services' addresses when it was had, so http is one here.
+    if (!WebLink::isLink(share.downloadUrl, WebLink::Schemes::HttpOrHttps))
+        damaged(QStringLiteral("\"downloadUrl\" is not a web address"));
+    if (!WebLink::isLink(share.link, WebLink::Schemes::HttpOrHttps))
+        share.link = share.downloadUrl;
+    // Kept as it is even when it is not OWNER/NAME by GitHub's rules: a delete of it is refused
+    // then, with the reason on its row, and the other shares are not lost with it.
     const QString repository = textOf(object, "repository");
     const qsizetype slash = repository.indexOf(u'/');
-    if (slash <= 0 || slash == repository.size() - 1 || repository.indexOf(u'/', slash + 1) >= 0)
-        damaged(QStringLiteral("\"repository\" is not OWNER/NAME"));
-    share.owner = repository.left(slash);
+    share.owner = slash < 0 ? QString() : repository.left(slash);
     share.repo = repository.mid(slash + 1);
     const auto isPrivate = object.find("private");
     share.privateRepository = isPrivate != object.end() && isPrivate->is_boolean() && isPrivate->get<bool>();
@@ -106,7 +113,11 @@ HistoryEntry decodeEntry(const Json &object)
         share.blobSha = textOf(object, "sha", true);
     } else if (storage == u"releaseAsset") {
         share.storage = UploadedShare::Storage::ReleaseAsset;
-        share.assetId = numberOf(object, "assetId", 1);
+        // 0 when it is not a number GitHub gives: its delete is refused (ShareDeletion).
+        const auto assetId = object.find("assetId");
+        share.assetId = assetId != object.end() && assetId->is_number_integer() && assetId->get<qint64>() > 0
+                            ? assetId->get<qint64>()
+                            : 0;
         share.assetName = textOf(object, "assetName", true);
         share.releaseId = numberOf(object, "releaseId", 0);
     } else {

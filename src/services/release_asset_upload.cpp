@@ -125,6 +125,7 @@ QCoro::Task<ReleaseAssetUpload::Uploaded> ReleaseAssetUpload::upload(const Githu
     const GithubReply reply = co_await api->send(std::move(post), control);
     if (reply.status == 201) {
         Uploaded uploaded = assetFromReply(reply);
+        api->requireDownloadLink(uploaded.downloadUrl, reply.status);
         uploaded.releaseId = release.id;
         co_return uploaded;
     }
@@ -145,6 +146,7 @@ QCoro::Task<ReleaseAssetUpload::Uploaded> ReleaseAssetUpload::upload(const Githu
                 one.status = 201;
                 one.body = QJsonDocument(asset).toJson(QJsonDocument::Compact);
                 Uploaded uploaded = assetFromReply(one);
+                api->requireDownloadLink(uploaded.downloadUrl, found.status);
                 uploaded.releaseId = release.id;
                 co_return uploaded;
             }
@@ -163,6 +165,14 @@ ReleaseAssetUpload::Release ReleaseAssetUpload::releaseFromReply(const GithubRep
         throw ReplyError(unreadable("release", reply.status, QStringLiteral("it has no upload address")),
                          reply.status);
     }
+    // Qt's HTTP layer resolves "." and ".." in an address before it writes the request: the
+    // address would not be the one GitHub named.
+    const QUrl upload = uploadUrlFor(release.uploadUrl, QStringLiteral("name"));
+    if (!upload.isValid() || upload.adjusted(QUrl::NormalizePathSegments) != upload) {
+        throw ReplyError(
+            unreadable("release", reply.status, QStringLiteral("its upload address is not a whole address")),
+            reply.status);
+    }
     return release;
 }
 
@@ -178,6 +188,10 @@ ReleaseAssetUpload::Uploaded ReleaseAssetUpload::assetFromReply(const GithubRepl
             unreadable("upload", reply.status, QStringLiteral("the asset has no download address")),
             reply.status);
     }
+    // The id is what a delete names later.
+    if (uploaded.assetId <= 0)
+        throw ReplyError(unreadable("upload", reply.status, QStringLiteral("the asset has no id")),
+                         reply.status);
     return uploaded;
 }
 

@@ -42,7 +42,8 @@ public:
     //! must be one the token may go to, or nothing is sent. When the answer is lost (a dropped
     //! connection, or the network layer's own resend refused as a duplicate name), an asset of the
     //! release whose name carries `marker` and whose size is the archive's counts as ours. Fails
-    //! with GithubErrors' words, or CancelledError once `control` is cancelled.
+    //! with GithubErrors' words, or CancelledError once `control` is cancelled; an asset whose
+    //! download address is not a link is a ReplyError.
     [[nodiscard]] static QCoro::Task<Uploaded> upload(const GithubApi *api, QString archivePath,
                                                       QString assetName, QString marker,
                                                       TransferControl *control);
@@ -51,9 +52,10 @@ public:
     [[nodiscard]] static QCoro::Task<Release> findOrCreateRelease(const GithubApi *api,
                                                                   TransferControl *control);
 
-    //! The release in a reply; a ReplyError when it names none with an upload address.
+    //! The release in a reply; a ReplyError when it names none with an upload address, or one
+    //! whose path has a "." or ".." part.
     [[nodiscard]] static Release releaseFromReply(const GithubReply &reply);
-    //! The asset in a reply; a ReplyError when it names none with a download address.
+    //! The asset in a reply; a ReplyError when it names none with an id and a download address.
     [[nodiscard]] static Uploaded assetFromReply(const GithubReply &reply);
 
     //! The template with its "{...}" part replaced by "?name=" and the percent-encoded name.

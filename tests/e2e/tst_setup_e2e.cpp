@@ -204,6 +204,61 @@ private slots:
         QVERIFY(m_screen->shown("setupPage"));
     }
 
+    // A pasted token keeps what a single-line field hides: its line breaks.
+    void checkAndSaveRefuseWhatGitHubWouldNotTake_data()
+    {
+        QTest::addColumn<QString>("token");
+        QTest::addColumn<QString>("owner");
+        QTest::addColumn<QString>("repo");
+        QTest::addColumn<QString>("words");
+
+        QTest::newRow("a request after the token")
+            << "abc\r\nContent-Length: 0\r\n\r\nDELETE /repos/alice/files/contents/x HTTP/1.1\r\nX-Pad: x"
+            << kOwner << kRepo
+            << "GITHUB_TOKEN holds a space, a control character (a line break, a tab) or a letter outside "
+               "ASCII, which no GitHub token has: paste the token again.";
+        QTest::newRow("a token cut short")
+            << "tok" << kOwner << kRepo
+            << "GITHUB_TOKEN is shorter than 8 characters, which no GitHub token is: paste the whole token.";
+        QTest::newRow("an owner of one dot")
+            << kToken << "." << kRepo
+            << "GITHUB_USERNAME is not a GitHub account name: letters, digits and single hyphens, not first "
+               "or last, at most 39 characters.";
+        QTest::newRow("a repository of two dots")
+            << kToken << kOwner << ".."
+            << "GITHUB_REPO_NAME is not a GitHub repository name: letters, digits, \"-\", \"_\" and \".\", "
+               "at most 100 characters, and neither \".\" nor \"..\".";
+    }
+
+    void checkAndSaveRefuseWhatGitHubWouldNotTake()
+    {
+        QFETCH(QString, token);
+        QFETCH(QString, owner);
+        QFETCH(QString, repo);
+        QFETCH(QString, words);
+
+        writeSettings(standInLines());
+        startProgram();
+        waitForSetupPage();
+        m_screen->item("tokenField")->setProperty("text", token);
+        m_screen->typeInto(QStringLiteral("ownerField"), owner);
+        m_screen->typeInto(QStringLiteral("repoField"), repo);
+
+        const QString bad = QStringLiteral("\ue000");
+        m_screen->click(QStringLiteral("checkButton"));
+        QTRY_COMPARE(m_screen->text("verdictIcon"), bad);
+        // The words whole: a short token is no reason to hide a word it is part of.
+        QCOMPARE(m_screen->text("verdictText"), words);
+
+        m_screen->click(QStringLiteral("saveButton"));
+        QTRY_COMPARE(m_screen->text("verdictText"), words);
+        QCOMPARE(m_screen->text("verdictIcon"), bad);
+        QVERIFY(m_screen->shown("setupPage"));
+        QCOMPARE(QString::fromUtf8(settingsBytes()), standInLines());
+        QTest::qWait(100);
+        QCOMPARE(m_server->requests().size(), 0);
+    }
+
     void saveWritesTheFileAndTheHomeScreenShares()
     {
         // A file a person began by hand: comments, the stand-in's addresses, the owner, no token

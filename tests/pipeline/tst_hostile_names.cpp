@@ -91,11 +91,13 @@ private slots:
         if ((stem + ending).toUtf8().size() <= kNameLimit)
             QCOMPARE(kept, stem);
 
-        // Where it landed: exactly folder/archive name, percent-decoded once, nothing else.
+        // Where it landed: exactly folder/archive name, percent-decoded once, nothing else; a path on
+        // GitHub holds no back-slash, which lands as "_".
+        const QString storedName = QString(outcome.fileName).replace(u'\\', u'_');
         QCOMPARE(fixture.server().storedPaths(),
-                 QStringList{"velmo-demo/shared-files/" + folder + u'/' + outcome.fileName});
+                 QStringList{"velmo-demo/shared-files/" + folder + u'/' + storedName});
         const std::optional<QByteArray> stored =
-            fixture.server().storedFile("velmo-demo", "shared-files", folder + u'/' + outcome.fileName);
+            fixture.server().storedFile("velmo-demo", "shared-files", folder + u'/' + storedName);
         QVERIFY(stored);
 
         QTemporaryDir received;

@@ -290,6 +290,43 @@ private slots:
         QCOMPARE(rowText(row, "rowProblem"), QString());
     }
 
+    // A history file is outside text too: what it says of a share never takes a delete elsewhere.
+    void aDeleteThatWouldLeaveTheSharesPlaceIsRefusedOnItsRow_data()
+    {
+        QTest::addColumn<HistoryEntry>("entry");
+        QTest::addColumn<QString>("reason");
+
+        HistoryEntry climbing = threeShares().at(1);
+        climbing.share.path = QStringLiteral("../../../bob/secret/contents/important.txt");
+        HistoryEntry elsewhere = threeShares().at(1);
+        elsewhere.share.repo = QStringLiteral("files/../../../user/keys");
+        HistoryEntry noId = threeShares().at(0);
+        noId.share.assetId = 0;
+        QTest::newRow("a path that climbs out") << climbing
+                                                << "Nothing was sent: the path has an empty, \".\" or \"..\" "
+                                                   "part, a back-slash or a control character, which no file "
+                                                   "Velmo shares has.";
+        QTest::newRow("a repository that climbs out")
+            << elsewhere
+            << "Nothing was sent: the repository is not OWNER/NAME as GitHub names repositories.";
+        QTest::newRow("an asset without an id")
+            << noId << "Nothing was sent: the asset's id is not a number GitHub gave.";
+    }
+
+    void aDeleteThatWouldLeaveTheSharesPlaceIsRefusedOnItsRow()
+    {
+        QFETCH(HistoryEntry, entry);
+        QFETCH(QString, reason);
+        load({entry});
+        clickInRow(0, "deleteButton");
+        QTRY_VERIFY(m_screen->shown(QStringLiteral("deleteConfirmation")));
+        m_screen->click(QStringLiteral("confirmDeleteButton"));
+
+        QTRY_COMPARE(rowText(0, "rowProblem"), reason);
+        QCOMPARE(list()->property("count").toInt(), 1);
+        QCOMPARE(locator().get<HistoryService>().entries().size(), 1);
+    }
+
     void aDeleteThatFailsKeepsTheRowWithItsReason()
     {
         load(threeShares());

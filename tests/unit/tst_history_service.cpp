@@ -169,6 +169,55 @@ private slots:
         QVERIFY(errorsLogged().isEmpty());
     }
 
+    // Nothing of them is sent (ShareDeletion refuses each delete); losing the others with them
+    // would lose what the person can still delete.
+    void keepsASharesEntryWhoseDeleteWillBeRefused()
+    {
+        HistoryEntry climbing = share(1);
+        climbing.share.path = QStringLiteral("../../../bob/secret/contents/important.txt");
+        HistoryEntry otherRepository = share(2);
+        otherRepository.share.repo = QStringLiteral("files/../../../user/keys");
+        HistoryEntry noOwner = share(4);
+        noOwner.share.owner.clear();
+        HistoryEntry noAssetId = share(3);
+        noAssetId.share.assetId = 0;
+        {
+            auto first = history();
+            for (const HistoryEntry &entry : {climbing, otherRepository, noOwner, noAssetId})
+                first->record(entry);
+        }
+        auto again = history();
+        QCOMPARE(keysOf(again->entries()),
+                 QStringList({noAssetId.key(), noOwner.key(), otherRepository.key(), climbing.key()}));
+        QCOMPARE(again->entries().at(1).share.owner, QString());
+        QCOMPARE(again->entries().at(1).share.repo, QStringLiteral("files"));
+        QCOMPARE(again->entries().at(2).share.repo, otherRepository.share.repo);
+        QCOMPARE(again->entries().at(3).share.path, climbing.share.path);
+        QVERIFY(errorsLogged().isEmpty());
+    }
+
+    void aLinkThatIsNoWebAddressIsReadAsTheDownloadAddress_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::newRow("script") << "javascript:alert(1)";
+        QTest::newRow("page in the address") << "data:text/html,<script>alert(1)</script>";
+        QTest::newRow("a local file") << "file:///etc/passwd";
+        QTest::newRow("an escape") << "https://is.gd/a\x1b[2J";
+        QTest::newRow("reversed") << QStringLiteral(u"https://is.gd/\u202Efdp.exe");
+        QTest::newRow("too long") << "https://is.gd/" + QString(2000, u'a');
+    }
+
+    void aLinkThatIsNoWebAddressIsReadAsTheDownloadAddress()
+    {
+        QFETCH(QString, link);
+        HistoryEntry entry = share(1);
+        entry.share.link = link;
+        history()->record(entry);
+        auto again = history();
+        QCOMPARE(again->entries().size(), 1);
+        QCOMPARE(again->entries().first().share.link, entry.share.downloadUrl);
+    }
+
     void replacesTheFileWholeAndOwnerOnly()
     {
         // A file someone made readable by all is replaced by one only its owner may read.
@@ -224,14 +273,15 @@ private slots:
             << QByteArray(R"({"version":1,"shares":[{"sharedAt":"2024-01-01T09:00:00Z","firstFile":"a",)"
                           R"("files":1,"archive":"a.zip","size":1,"downloadUrl":"u","repository":"o/r",)"
                           R"("storage":"contents","path":"F/a.zip","sha":"s"}]})");
-        QTest::newRow("a repository without owner") << QByteArray(
-            R"({"version":1,"shares":[{"sharedAt":"2024-01-01T09:00:00Z","firstFile":"a",)"
-            R"("files":1,"archive":"a.zip","size":1,"link":"l","downloadUrl":"u","repository":"/r",)"
-            R"("storage":"contents","path":"F/a.zip","sha":"s"}]})");
+        QTest::newRow("a download address that is no web address")
+            << QByteArray(R"({"version":1,"shares":[{"sharedAt":"2024-01-01T09:00:00Z","firstFile":"a",)"
+                          R"("files":1,"archive":"a.zip","size":1,"link":"https://is.gd/a",)"
+                          R"("downloadUrl":"javascript:evil","repository":"o/r",)"
+                          R"("storage":"contents","path":"F/a.zip","sha":"s"}]})");
         QTest::newRow("an unknown storage") << QByteArray(
             R"({"version":1,"shares":[{"sharedAt":"2024-01-01T09:00:00Z","firstFile":"a",)"
-            R"("files":1,"archive":"a.zip","size":1,"link":"l","downloadUrl":"u","repository":"o/r",)"
-            R"("storage":"gist"}]})");
+            R"("files":1,"archive":"a.zip","size":1,"link":"https://is.gd/a","downloadUrl":"https://h/a",)"
+            R"("repository":"o/r","storage":"gist"}]})");
     }
 
     void setsADamagedFileAsideAndBeginsANewOne()

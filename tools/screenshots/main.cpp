@@ -139,7 +139,7 @@ int main(int argc, char **argv)
     // The screen draws a share state set here; no request ever leaves the process.
     auto settings = std::make_unique<SettingsService>();
     settings->loadFromText(
-        QStringLiteral("GITHUB_TOKEN=unused\nGITHUB_USERNAME=unused\nGITHUB_REPO_NAME=unused\n"));
+        QStringLiteral("GITHUB_TOKEN=unused-token\nGITHUB_USERNAME=unused\nGITHUB_REPO_NAME=unused\n"));
     SettingsService &shownSettings = *settings;
     setupLocator(std::move(settings));
 
@@ -273,7 +273,8 @@ int main(int argc, char **argv)
          QString(),
          {QStringLiteral("Settings file not found: ") + shownSettings.file().path()}},
         {"setup",
-         QStringLiteral("GITHUB_TOKEN=unused\nGITHUB_USERNAME=octo-kat\nGITHUB_REPO_NAME=shared-files\n"),
+         QStringLiteral(
+             "GITHUB_TOKEN=unused-token\nGITHUB_USERNAME=octo-kat\nGITHUB_REPO_NAME=shared-files\n"),
          {}},
     };
     for (const SetupShot &shot : setupShots) {

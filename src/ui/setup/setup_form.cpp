@@ -134,7 +134,16 @@ void SetupForm::save(const QString &token, const QString &owner, const QString &
     QStringList problems;
     try {
         SettingsService &service = settingsService();
-        service.save(formValues(usedToken, owner, repo));
+        const DotEnv::Entries values = formValues(usedToken, owner, repo);
+        // A value that cannot work never reaches the file, nor any request made from it.
+        try {
+            service.settings().withValues(values).check(setting::githubToken, setting::githubUsername,
+                                                        setting::githubRepoName);
+        } catch (const ArgumentError &problem) {
+            setVerdict(Verdict::Bad, Logger::redacted(problem.message()));
+            return;
+        }
+        service.save(values);
         problems = service.problems();
     } catch (...) {
         const QString reason = errorText(std::current_exception());

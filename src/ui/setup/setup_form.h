@@ -54,8 +54,9 @@ public:
 
     //! Writes the three values into the settings file (an empty token keeps the saved one), loads
     //! the file again and hands it to the services; then announces saved() with the reasons the
-    //! settings still cannot work. A value that cannot be saved, or a file that cannot be written,
-    //! is told through the verdict instead.
+    //! settings still cannot work. A value that cannot be saved or cannot work (a token, owner or
+    //! repository GitHub would not take), or a file that cannot be written, is told through the
+    //! verdict instead, and nothing is written.
     Q_INVOKABLE void save(const QString &token, const QString &owner, const QString &repo);
 
 signals:
