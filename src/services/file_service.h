@@ -52,6 +52,9 @@ public:
     //! Stops the run the screen shows, while it builds or sends: that run then ends with a
     //! CancelledError and the state is idle again. Nothing happens when no run is busy.
     void cancel() override;
+    //! The lifetime of the shares started from now on; nothing for the settings' (SHARE_LIFETIME).
+    //! A share expires that long after its upload begins.
+    void setLifetime(std::optional<ShareLifetime::Value> lifetime) override { m_lifetime = lifetime; }
 
     //! Replaces the platform's file dialog (tests script it).
     void setFileDialog(std::unique_ptr<FileDialog> dialog);
@@ -61,13 +64,17 @@ signals:
     void shared(const UploadedShare &share);
 
 private:
-    [[nodiscard]] QCoro::Task<void> shareFiles(QStringList paths, QList<QUrl> unreadable);
+    [[nodiscard]] QCoro::Task<void> shareFiles(QStringList paths, QList<QUrl> unreadable,
+                                               std::optional<ShareLifetime::Value> lifetime);
     [[nodiscard]] bool isNewest(quint64 run) const { return run == m_newestRun; }
     //! The newest run has ended (`finished` with a link, or not): the state shows it.
     void endNewest();
 
     //! Keeps the finished share of `paths`, packed into `archivePath`, in the history.
     void recordInHistory(const QStringList &paths, const QString &archivePath, const UploadedShare &share);
+
+    //! The lifetime the person chose for the next shares, if any.
+    std::optional<ShareLifetime::Value> m_lifetime;
 
     ShareState m_state;
     //! The runs that accepted files, counted; the last one owns the state.

@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "errors/errors.h"
+#include "services/share_lifetime.h"
 
 namespace {
 
@@ -139,6 +140,20 @@ QString notWholeMebibytes(QLatin1String key, const QString &text)
         .arg(text);
 }
 
+// ---- The lifetime of a share ----
+
+std::optional<std::chrono::minutes> defaultLifetime(const Entries &)
+{
+    return ShareLifetime::byDefault;
+}
+
+QString notALifetime(QLatin1String key, const QString &text)
+{
+    return QStringLiteral("%1 in the settings is \"%2\", which is not a lifetime; use a whole number of "
+                          "minutes, hours or days from 1m to 365d (30m, 15h, 7d), or never")
+        .arg(key, text);
+}
+
 // ---- The table ----
 
 //! How one key is read, whatever the type of its value.
@@ -184,6 +199,7 @@ const Row kTable[] = {
                 notAWebAddress),
     withDefault(setting::shortener, shortenerNamed, shortenerOfTheAddress, unknownShortener),
     withDefault(setting::githubContentsMaxBytes, wholeMebibytes, defaultContentsMax, notWholeMebibytes),
+    withDefault(setting::shareLifetime, ShareLifetime::parse, defaultLifetime, notALifetime),
 };
 
 } // namespace

@@ -5,6 +5,8 @@
 #include <QList>
 #include <QUrl>
 
+#include "services/share_lifetime.h"
+
 class ShareState;
 
 //! What the screen's notifier drives: the share state it shows, the runs it starts and the cancel
@@ -22,4 +24,7 @@ public:
     [[nodiscard]] virtual QCoro::Task<void> getLinkFromDroppedFiles(QList<QUrl> items) = 0;
     //! Stops the run the state shows, if one is busy: that run then ends with a CancelledError.
     virtual void cancel() = 0;
+    //! How long the shares started from now on stay before they are deleted; nothing for the
+    //! settings' lifetime.
+    virtual void setLifetime(std::optional<ShareLifetime::Value> lifetime) = 0;
 };
