@@ -227,7 +227,7 @@ private slots:
         QCOMPARE(QString::fromUtf8(settingsBytes()),
                  QStringLiteral("# My Velmo settings\n") + standInLines() +
                      QStringLiteral("\nexport GITHUB_USERNAME=%1 # who\n# the end\nGITHUB_TOKEN=%2\n"
-                                    "GITHUB_REPO_NAME=%3\n")
+                                    "GITHUB_REPO_NAME=%3\nSHARE_LIFETIME=15h\n")
                          .arg(kOwner, kToken, kRepo));
         // Nothing the window holds shows the token, nor does anything logged.
         QVERIFY(!quick_support::textsBelow(m_view.window->contentItem()).join(u'\n').contains(kToken));

@@ -440,10 +440,13 @@ private slots:
         }
         if (rows.contains("linkRow"))
             QCOMPARE(text("linkText"), theLink);
+        // The fake's share has no lifetime: it stays until deleted by hand.
         QCOMPARE(
             text("notice"),
-            QStringLiteral(
-                "Files are uploaded to your GitHub repository. Anyone with the link can download them."));
+            rows.contains("linkRow")
+                ? QStringLiteral("The link works until you delete it.")
+                : QStringLiteral("Files are uploaded to your GitHub repository. Anyone with the link can "
+                                 "download them."));
         QCOMPARE(item("notice")->property("font").value<QFont>().pixelSize(), os == Os::Linux ? 12 : 10);
     }
 
