@@ -143,6 +143,7 @@ void ExpiryService::deletionEnded(const QString &key, const QString &reason)
     m_deleting.remove(key);
     const QDateTime now = m_clock->now();
     if (reason.isEmpty()) {
+        logger().debug(QStringLiteral("Deleted an expired share"));
         m_history.markDeleted(key, now);
         if (m_failures.remove(key))
             emit problemChanged(key);
