@@ -2,6 +2,7 @@
 #include "app/startup.h"
 
 #include <cstdio>
+#include <memory>
 #include <optional>
 
 #include <QDir>
@@ -24,6 +25,7 @@
 #include "platform/os.h"
 #include "providers/file_notifier.h"
 #include "providers/guarded_run.h"
+#include "services/expiry_service.h"
 #include "services/locator.h"
 #include "services/logger.h"
 #include "services/settings_service.h"
@@ -110,6 +112,8 @@ VelmoView startView(std::unique_ptr<SettingsService> settings)
     if (!view.window)
         throw VelmoError(QStringLiteral("The application view could not be loaded"));
 
+    startExpiryAfterFirstFrame(view.window);
+
     if (platform::isWindowsOrMacOS())
         setUpWindowAfterFirstFrame(view.window);
     return view;
@@ -145,6 +149,33 @@ void shareAtStart(const VelmoView &view, const QStringList &files)
                                        QObject::disconnect(*connection);
                                        notifier->getLinkFromDroppedFiles(urls);
                                    });
+}
+
+void startExpiryAfterFirstFrame(QQuickWindow *window)
+{
+    const auto start = [] {
+        runGuarded([] { locator().get<ExpiryService>().start(); });
+    };
+    // After the first frame, so that reading the history never holds it back.
+    QObject::connect(
+        window, &QQuickWindow::frameSwapped, window,
+        [start] {
+            SettingsService &settings = locator().get<SettingsService>();
+            if (settings.problems().isEmpty()) {
+                start();
+                return;
+            }
+            // Nothing can be deleted without settings that work: from when they are saved, then.
+            auto connection = std::make_shared<QMetaObject::Connection>();
+            *connection = QObject::connect(&settings, &SettingsService::changed, &settings,
+                                           [start, connection, &settings] {
+                                               if (!settings.problems().isEmpty())
+                                                   return;
+                                               QObject::disconnect(*connection);
+                                               start();
+                                           });
+        },
+        static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
 }
 
 void setUpWindowAfterFirstFrame(QQuickWindow *window)

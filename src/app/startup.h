@@ -45,6 +45,10 @@ void chooseQuickRenderer();
 //! another page.
 void shareAtStart(const VelmoView &view, const QStringList &files);
 
+//! Once the first frame has been drawn, and settings work (then or once saved): the expiry of
+//! shares starts (ExpiryService::start), deleting what came due while Velmo was closed.
+void startExpiryAfterFirstFrame(QQuickWindow *window);
+
 //! Once the first frame has been drawn: minimum size and size 720 x 512, centred on the screen,
 //! titled "Velmo", shown.
 void setUpWindowAfterFirstFrame(QQuickWindow *window);

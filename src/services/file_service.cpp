@@ -9,6 +9,7 @@
 #include "errors/errors.h"
 #include "platform/file_dialog.h"
 #include "platform/transfer_control.h"
+#include "services/expiry_service.h"
 #include "services/github_service.h"
 #include "services/history_service.h"
 #include "services/locator.h"
@@ -31,12 +32,14 @@ void FileService::setFileDialog(std::unique_ptr<FileDialog> dialog)
 QCoro::Task<void> FileService::getLinkFromFilePicker()
 {
     m_state.setLink(std::nullopt);
+    // The choice in force when the person asked, whatever is chosen while the dialog is open.
+    const std::optional<ShareLifetime::Value> lifetime = m_lifetime;
     const std::optional<QStringList> chosen = co_await m_fileDialog->getOpenFileNames();
     if (!chosen) {
         m_state.setLink(std::nullopt);
         co_return;
     }
-    co_await shareFiles(*chosen, {});
+    co_await shareFiles(*chosen, {}, lifetime);
 }
 
 QCoro::Task<void> FileService::getLinkFromDroppedFiles(QList<QUrl> items)
@@ -53,7 +56,7 @@ QCoro::Task<void> FileService::getLinkFromDroppedFiles(QList<QUrl> items)
         if (!item.isLocalFile())
             notLocal << item;
     }
-    co_await shareFiles(paths, notLocal);
+    co_await shareFiles(paths, notLocal, m_lifetime);
 }
 
 void FileService::cancel()
@@ -68,7 +71,8 @@ void FileService::cancel()
     }
 }
 
-QCoro::Task<void> FileService::shareFiles(QStringList paths, QList<QUrl> unreadable)
+QCoro::Task<void> FileService::shareFiles(QStringList paths, QList<QUrl> unreadable,
+                                          std::optional<ShareLifetime::Value> lifetime)
 {
     // Each run asks the registry again, so saved settings reach the next run; a run already going
     // on keeps the service it started with.
@@ -106,12 +110,17 @@ QCoro::Task<void> FileService::shareFiles(QStringList paths, QList<QUrl> unreada
             }
         }
 
-        const UploadedShare share = co_await github.uploadFileAnonymous(archive, control.get());
+        // Counted from the start of the upload: what a share's expiry is written into goes with it.
+        const ShareLifetime::Value kept = lifetime ? *lifetime : github.shareLifetime();
+        const std::optional<QDateTime> expiresAt = locator().get<ExpiryService>().expiresAt(kept);
+        const UploadedShare share = co_await github.uploadFileAnonymous(archive, control.get(), expiresAt);
         recordInHistory(paths, archive, share);
         m_state.setPrivateRepository(share.privateRepository);
         emit shared(share);
-        if (endRun(run))
+        if (endRun(run)) {
+            m_state.setLifetime(kept);
             m_state.setLink(share.link);
+        }
     } catch (...) {
         // The first share may have learnt what the repository is before it failed.
         if (const auto &repository = github.repository())
@@ -157,11 +166,12 @@ void FileService::recordInHistory(const QStringList &paths, const QString &archi
                                   const UploadedShare &share)
 {
     HistoryEntry entry;
-    entry.sharedAt = QDateTime::currentDateTimeUtc();
+    entry.sharedAt = locator().get<ExpiryService>().now();
     entry.firstFileName = QFileInfo(paths.constFirst()).fileName();
     entry.fileCount = int(paths.size());
     entry.archiveName = QFileInfo(archivePath).fileName();
     entry.share = share;
+    entry.expiresAt = share.expiresAt;
     // The link is had: a history that cannot keep it must not take it from the person.
     try {
         locator().get<HistoryService>().record(std::move(entry));

@@ -56,6 +56,9 @@ public:
     //! then ends with a CancelledError and the state is idle again. Nothing happens when no run is
     //! busy.
     void cancel() override;
+    //! The lifetime of the shares started from now on; nothing for the settings' (SHARE_LIFETIME).
+    //! A share expires that long after its upload begins.
+    void setLifetime(std::optional<ShareLifetime::Value> lifetime) override { m_lifetime = lifetime; }
 
     //! Replaces the platform's file dialog (tests script it).
     void setFileDialog(std::unique_ptr<FileDialog> dialog);
@@ -75,7 +78,8 @@ private:
         double progress = -1;
     };
 
-    [[nodiscard]] QCoro::Task<void> shareFiles(QStringList paths, QList<QUrl> unreadable);
+    [[nodiscard]] QCoro::Task<void> shareFiles(QStringList paths, QList<QUrl> unreadable,
+                                               std::optional<ShareLifetime::Value> lifetime);
     [[nodiscard]] bool isShown(quint64 run) const { return !m_busy.empty() && m_busy.back().id == run; }
     [[nodiscard]] BusyRun *busyRun(quint64 run);
     //! Writes `run` into the state, as busy.
@@ -86,6 +90,9 @@ private:
 
     //! Keeps the finished share of `paths`, packed into `archivePath`, in the history.
     void recordInHistory(const QStringList &paths, const QString &archivePath, const UploadedShare &share);
+
+    //! The lifetime the person chose for the next shares, if any.
+    std::optional<ShareLifetime::Value> m_lifetime;
 
     ShareState m_state;
     //! The runs that accepted files, counted.

@@ -30,7 +30,8 @@ GithubService::Clock GithubService::systemClock()
     };
 }
 
-QCoro::Task<UploadedShare> GithubService::uploadFileAnonymous(QString archivePath, TransferControl *control)
+QCoro::Task<UploadedShare> GithubService::uploadFileAnonymous(QString archivePath, TransferControl *control,
+                                                              std::optional<QDateTime> expiresAt)
 {
     // Every setting a share needs, before anything is sent.
     m_settings.check(setting::githubToken, setting::githubUsername, setting::githubRepoName,
@@ -38,6 +39,7 @@ QCoro::Task<UploadedShare> GithubService::uploadFileAnonymous(QString archivePat
     UploadedShare share;
     share.owner = m_api.owner();
     share.repo = m_api.repo();
+    share.expiresAt = expiresAt;
     const qint64 threshold = m_settings.githubContentsMaxBytes();
 
     const QString archiveName = QFileInfo(archivePath).fileName();

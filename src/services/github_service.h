@@ -41,8 +41,17 @@ public:
     //! carries a token of its own. Fails before sending anything when a setting is missing or
     //! wrong, the archive cannot be read or is larger than a release asset may be; with
     //! GithubErrors' words when GitHub refuses; with CancelledError once `control` is cancelled.
-    [[nodiscard]] QCoro::Task<UploadedShare> uploadFileAnonymous(QString archivePath,
-                                                                 TransferControl *control = nullptr);
+    //! `expiresAt` (UTC; nothing for never) is when the share is to be deleted, kept in what it gives.
+    [[nodiscard]] QCoro::Task<UploadedShare>
+    uploadFileAnonymous(QString archivePath, TransferControl *control = nullptr,
+                        std::optional<QDateTime> expiresAt = std::nullopt);
+
+    //! How long a share of these settings stays before it is deleted (SHARE_LIFETIME); nothing for
+    //! never. ArgumentError with the setting's problem when it cannot be read.
+    [[nodiscard]] std::optional<std::chrono::minutes> shareLifetime() const
+    {
+        return m_settings.shareLifetime();
+    }
 
     //! Takes `share` back from GitHub in the repository it went to, with the token of these
     //! settings (ShareDeletion); a committed file's delete is committed with ShareDeletion::message

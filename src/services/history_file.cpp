@@ -46,6 +46,23 @@ qint64 numberOf(const Json &object, const char *key, qint64 least)
     return it->get<qint64>();
 }
 
+//! "2026-12-31T08:00:00Z": ISO 8601 in UTC, to the second.
+std::string timeText(const QDateTime &time)
+{
+    return text(time.toUTC().toString(Qt::ISODate));
+}
+
+//! The time under `key` in UTC; nothing when the share has none.
+std::optional<QDateTime> optionalTimeOf(const Json &object, const char *key)
+{
+    if (!object.contains(key))
+        return std::nullopt;
+    const QDateTime time = QDateTime::fromString(textOf(object, key), Qt::ISODate);
+    if (!time.isValid())
+        damaged(QStringLiteral("\"%1\" is not a date").arg(QLatin1String(key)));
+    return time.toUTC();
+}
+
 Json encodeEntry(const HistoryEntry &entry)
 {
     const UploadedShare &share = entry.share;
@@ -70,6 +87,10 @@ Json encodeEntry(const HistoryEntry &entry)
         object["path"] = text(share.path);
         object["sha"] = text(share.blobSha);
     }
+    if (entry.expiresAt)
+        object["expiresAt"] = timeText(*entry.expiresAt);
+    if (entry.deletedAt)
+        object["deletedAt"] = timeText(*entry.deletedAt);
     return object;
 }
 
@@ -123,6 +144,10 @@ HistoryEntry decodeEntry(const Json &object)
     } else {
         damaged(QStringLiteral("\"storage\" is neither contents nor releaseAsset"));
     }
+    // Histories written before shares expired hold neither: their shares stay until deleted by hand.
+    entry.expiresAt = optionalTimeOf(object, "expiresAt");
+    share.expiresAt = entry.expiresAt;
+    entry.deletedAt = optionalTimeOf(object, "deletedAt");
     return entry;
 }
 

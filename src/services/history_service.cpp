@@ -122,11 +122,28 @@ void HistoryService::drop(const QString &key)
     }
 }
 
+void HistoryService::markDeleted(const QString &key, const QDateTime &at)
+{
+    loadOnce();
+    for (qsizetype row = 0; row < m_entries.size(); ++row) {
+        if (m_entries.at(row).key() != key)
+            continue;
+        m_entries[row].deletedAt = at.toUTC();
+        emit changed(row);
+        save();
+        return;
+    }
+}
+
 QCoro::Task<void> HistoryService::remove(QString key)
 {
     const std::optional<HistoryEntry> found = entry(key);
     if (!found)
         co_return;
+    if (found->deletedAt) {
+        drop(key);
+        co_return;
+    }
     // The service in force now: settings saved since the share carry the token it is deleted with.
     co_await locator().get<GithubService>().deleteShare(found->share);
     drop(key);

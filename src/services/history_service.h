@@ -56,14 +56,21 @@ public:
 
     //! Deletes the share kept under `key` from GitHub (GithubService::deleteShare, with the settings
     //! in force now), then from the history. Fails with the words of GitHub's refusal and keeps the
-    //! share; a key not in the history is nothing to do.
+    //! share; a key not in the history is nothing to do. A share already deleted as it expired only
+    //! leaves the history.
     [[nodiscard]] QCoro::Task<void> remove(QString key);
+
+    //! Keeps that the share under `key` was deleted from GitHub at `at`, as it expired, and has the
+    //! file written; the share stays in the history. A key not in the history is nothing to do.
+    void markDeleted(const QString &key, const QDateTime &at);
 
 signals:
     //! A share was kept at `row`.
     void inserted(qsizetype row);
     //! The share at `row` left the history.
     void removed(qsizetype row);
+    //! What the history keeps of the share at `row` has changed.
+    void changed(qsizetype row);
 
 private:
     void loadOnce();

@@ -5,6 +5,8 @@
 #include <QList>
 #include <QUrl>
 
+#include "services/share_lifetime.h"
+
 class ShareState;
 
 //! What the screen's notifier drives: the share state it shows, the runs it starts and their cancel.
@@ -23,4 +25,7 @@ public:
     //! Stops every busy run, the one the state shows and any older one: each then ends with a
     //! CancelledError.
     virtual void cancel() = 0;
+    //! How long the shares started from now on stay before they are deleted; nothing for the
+    //! settings' lifetime.
+    virtual void setLifetime(std::optional<ShareLifetime::Value> lifetime) = 0;
 };

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <chrono>
 #include <optional>
 
 #include <QObject>
@@ -21,6 +22,9 @@ class ShareState : public QObject
     Q_PROPERTY(QString fileName READ fileName NOTIFY fileNameChanged)
     Q_PROPERTY(double progress READ progress NOTIFY progressChanged)
     Q_PROPERTY(bool privateRepository READ privateRepository NOTIFY privateRepositoryChanged)
+    //! Whether the newest finished share is to be deleted, and after how long ("15 hours").
+    Q_PROPERTY(bool expires READ expires NOTIFY lifetimeChanged)
+    Q_PROPERTY(QString lifetimeWords READ lifetimeWords NOTIFY lifetimeChanged)
 
 public:
     explicit ShareState(QObject *parent = nullptr);
@@ -43,6 +47,12 @@ public:
     //! Whether the repository is private, once a share has read it: its links stop working for
     //! others within minutes.
     [[nodiscard]] bool privateRepository() const { return m_privateRepository; }
+    //! How long the newest finished share stays before it is deleted; nothing for never, and
+    //! before any share.
+    [[nodiscard]] const std::optional<std::chrono::minutes> &lifetime() const { return m_lifetime; }
+    [[nodiscard]] bool expires() const { return m_lifetime.has_value(); }
+    //! The lifetime as a sentence says it (ShareLifetime::words).
+    [[nodiscard]] QString lifetimeWords() const;
 
     void setLoading(bool loading);
     void setZipping(bool zipping);
@@ -50,6 +60,7 @@ public:
     void setFileName(const QString &fileName);
     void setProgress(double progress);
     void setPrivateRepository(bool isPrivate);
+    void setLifetime(std::optional<std::chrono::minutes> lifetime);
 
 signals:
     void loadingChanged();
@@ -58,6 +69,7 @@ signals:
     void fileNameChanged();
     void progressChanged();
     void privateRepositoryChanged();
+    void lifetimeChanged();
 
 private:
     bool m_loading = false;
@@ -66,4 +78,5 @@ private:
     QString m_fileName;
     double m_progress = -1;
     bool m_privateRepository = false;
+    std::optional<std::chrono::minutes> m_lifetime;
 };

@@ -282,7 +282,7 @@ private slots:
         QCOMPARE(QString::fromUtf8(settingsBytes()),
                  QStringLiteral("# My Velmo settings\n") + standInLines() +
                      QStringLiteral("\nexport GITHUB_USERNAME=%1 # who\n# the end\nGITHUB_TOKEN=%2\n"
-                                    "GITHUB_REPO_NAME=%3\n")
+                                    "GITHUB_REPO_NAME=%3\nSHARE_LIFETIME=15h\n")
                          .arg(kOwner, kToken, kRepo));
         // Nothing the window holds shows the token, nor does anything logged.
         QVERIFY(!quick_support::textsBelow(m_view.window->contentItem()).join(u'\n').contains(kToken));
@@ -294,6 +294,67 @@ private slots:
         QCOMPARE(m_server->storedPaths().size(), 1);
         QVERIFY(m_server->storedPaths().first().startsWith(kOwner + u'/' + kRepo + u'/'));
         QVERIFY(!tokenLogged());
+    }
+
+    void theLifetimeIsSavedAsTheSettingsWriteItOrRefusedInTheirWords_data()
+    {
+        QTest::addColumn<QString>("saved");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<QString>("verdict");
+
+        QTest::newRow("the default shown, a lifetime of its own written in its largest unit")
+            << QString() << "15h"
+            << "120M"
+            << "SHARE_LIFETIME=2h" << QString();
+        QTest::newRow("the saved one shown, never written") << "SHARE_LIFETIME=7d\n"
+                                                            << "7d"
+                                                            << "never"
+                                                            << "SHARE_LIFETIME=never" << QString();
+        QTest::newRow("a lifetime that is none")
+            << "SHARE_LIFETIME=7d\n"
+            << "7d"
+            << "15 hours"
+            << "SHARE_LIFETIME=7d"
+            << "SHARE_LIFETIME in the settings is \"15 hours\", which is not a lifetime; use a whole number "
+               "of minutes, hours or days from 1m to 365d (30m, 15h, 7d), or never.";
+        QTest::newRow("none at all") << QString() << "15h" << QString() << QString()
+                                     << "Fill in how long shares stay: 30m, 15h, 7d or never.";
+    }
+
+    void theLifetimeIsSavedAsTheSettingsWriteItOrRefusedInTheirWords()
+    {
+        QFETCH(QString, saved);
+        QFETCH(QString, shown);
+        QFETCH(QString, typed);
+        QFETCH(QString, written);
+        QFETCH(QString, verdict);
+        const QString before = QStringLiteral("GITHUB_TOKEN=%1\nGITHUB_USERNAME=%2\nGITHUB_REPO_NAME=%3\n")
+                                   .arg(kToken, kOwner, kRepo) +
+                               standInLines() + saved;
+        writeSettings(before);
+        startProgram();
+        QTRY_VERIFY(m_screen->shown("homePage"));
+        m_screen->click(QStringLiteral("settingsButton"));
+        waitForSetupPage();
+        QCOMPARE(m_screen->text("lifetimeField"), shown);
+
+        m_screen->typeInto(QStringLiteral("lifetimeField"), typed);
+        m_screen->click(QStringLiteral("saveButton"));
+        if (!verdict.isEmpty()) {
+            QTRY_COMPARE(m_screen->text("verdictText"), verdict);
+            QVERIFY(m_screen->shown("setupPage"));
+            QCOMPARE(QString::fromUtf8(settingsBytes()), before);
+            return;
+        }
+        QTRY_VERIFY(m_screen->shown("homePage"));
+        const QString after = QString::fromUtf8(settingsBytes());
+        QVERIFY2(after.endsWith(written + u'\n') && after.count(QStringLiteral("SHARE_LIFETIME")) == 1,
+                 qPrintable(after));
+        // The next share's choice follows the saved setting.
+        QTRY_VERIFY(m_screen->item("lifetimePill"));
+        QCOMPARE(m_screen->item("lifetimePill")->property("chosen").toString(), written.section(u'=', 1));
     }
 
     void settingsSavedLaterReachTheNextShare()

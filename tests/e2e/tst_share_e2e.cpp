@@ -805,7 +805,8 @@ private slots:
         QCOMPARE(downloaded, stored(m_server->storedPaths().first()));
         QCOMPARE(
             m_screen->text("notice"),
-            QStringLiteral("This repository is private: its links stop working for others within minutes."));
+            QStringLiteral("This repository is private: its links stop working for others within minutes. "
+                           "Velmo deletes the file in 15 hours."));
         QVERIFY(m_screen->text("notice") != usual);
         // The address's own token reaches no log line.
         const QString token = QUrlQuery(link.query()).queryItemValue(QStringLiteral("token"));

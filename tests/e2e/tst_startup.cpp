@@ -109,16 +109,18 @@ private slots:
         QCOMPARE(view.window->color(), QColor(0x7d, 0x5d, 0xec));
         QCOMPARE(locator().get<SettingsService>().settings().value("GITHUB_USERNAME"),
                  QStringLiteral("someone"));
-        QCOMPARE(locator().registeredNames().size(), 9);
+        QCOMPARE(locator().registeredNames().size(), 10);
         QTRY_VERIFY(view.window->isExposed());
         QTest::qWait(100);
         QCOMPARE(timingLines(), 1);
         // Start-up itself builds nothing: every service comes into being when the screen first asks,
         // the screen's own services first, then the share flow with what it pulls in (each records
-        // itself once its constructor has finished, so dependencies come before their users).
-        QCOMPARE(locator().constructionOrder(),
-                 QStringList({"ToastService", "PreferencesService", "ShortenerService", "RandomService",
-                              "GithubService", "ZipService", "FileService"}));
+        // itself once its constructor has finished, so dependencies come before their users); once
+        // the first frame is shown, the expiry of shares with the history it watches.
+        QTRY_COMPARE(
+            locator().constructionOrder(),
+            QStringList({"ToastService", "PreferencesService", "ShortenerService", "RandomService",
+                         "GithubService", "ZipService", "FileService", "HistoryService", "ExpiryService"}));
         // The token is a secret from here on.
         QCOMPARE(Logger::redacted("key " + token), QStringLiteral("key [redacted]"));
     }

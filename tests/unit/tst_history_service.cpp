@@ -6,6 +6,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimeZone>
 
 #include <sys/stat.h>
 
@@ -14,6 +15,7 @@
 #include "services/logger.h"
 #include "services/toast_service.h"
 #include "support/process_state.h"
+#include "support/share_fixture.h"
 
 namespace {
 
@@ -218,6 +220,69 @@ private slots:
         QCOMPARE(again->entries().first().share.link, entry.share.downloadUrl);
     }
 
+    void keepsWhenEachShareExpiresAndWhenItWasDeleted()
+    {
+        HistoryEntry expiring = share(1);
+        expiring.expiresAt = QDateTime(QDate(2026, 12, 31), QTime(8, 0), Qt::UTC);
+        expiring.share.expiresAt = expiring.expiresAt;
+        HistoryEntry deleted = share(3);
+        deleted.expiresAt = QDateTime(QDate(2026, 12, 30), QTime(23, 59, 59), Qt::UTC);
+        const HistoryEntry never = share(2);
+        {
+            auto first = history();
+            first->record(deleted);
+            first->record(never);
+            first->record(expiring);
+            QSignalSpy changed(first.get(), &HistoryService::changed);
+            // In local time on a clock with milliseconds: written in UTC to the second.
+            first->markDeleted(
+                deleted.key(),
+                QDateTime(QDate(2026, 12, 31), QTime(0, 0, 1, 500), Qt::UTC).toTimeZone(QTimeZone(3600)));
+            QCOMPARE(changed.size(), 1);
+            QCOMPARE(changed.first().first().toLongLong(), 2);
+            first->markDeleted(QStringLiteral("someone/files/contents/not-kept"), kNow);
+            QCOMPARE(changed.size(), 1);
+        }
+        const QByteArray bytes = readAll(path());
+        QCOMPARE(bytes.count("\"expiresAt\""), 2);
+        QVERIFY(bytes.contains("\"expiresAt\": \"2026-12-31T08:00:00Z\""));
+        QVERIFY(bytes.contains("\"expiresAt\": \"2026-12-30T23:59:59Z\""));
+        QCOMPARE(bytes.count("\"deletedAt\""), 1);
+        QVERIFY(bytes.contains("\"deletedAt\": \"2026-12-31T00:00:01Z\""));
+
+        auto again = history();
+        const QList<HistoryEntry> &read = again->entries();
+        QCOMPARE(read.size(), 3);
+        QCOMPARE(read[0].expiresAt, expiring.expiresAt);
+        QCOMPARE(read[0].share.expiresAt, expiring.expiresAt);
+        QVERIFY(!read[0].deletedAt);
+        QVERIFY(!read[1].expiresAt && !read[1].deletedAt);
+        QCOMPARE(read[2].deletedAt, QDateTime(QDate(2026, 12, 31), QTime(0, 0, 1), Qt::UTC));
+
+        // A share deleted as it expired leaves the history without a word to GitHub: there is no
+        // GitHub service to ask here.
+        const auto removed = testing::runToEnd(again->remove(deleted.key()));
+        QVERIFY2(!removed->failure, qPrintable(testing::failureText(removed->failure)));
+        QCOMPARE(keysOf(again->entries()), QStringList({expiring.key(), never.key()}));
+    }
+
+    void readsAHistoryWrittenBeforeSharesExpiredAsKeptForever()
+    {
+        QFile old(path());
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write(R"({"version":1,"shares":[{"sharedAt":"2024-01-01T09:00:00Z","firstFile":"a",)"
+                  R"("files":1,"archive":"a.zip","size":1,"link":"https://is.gd/a",)"
+                  R"("downloadUrl":"https://h/a","repository":"o/r",)"
+                  R"("storage":"contents","path":"F/a.zip","sha":"s"}]})");
+        old.close();
+        auto service = history();
+        QCOMPARE(service->entries().size(), 1);
+        QVERIFY(!service->entries().first().expiresAt);
+        QVERIFY(!service->entries().first().share.expiresAt);
+        QVERIFY(!service->entries().first().deletedAt);
+        QVERIFY(errorsLogged().isEmpty());
+    }
+
     void replacesTheFileWholeAndOwnerOnly()
     {
         // A file someone made readable by all is replaced by one only its owner may read.
@@ -278,6 +343,11 @@ private slots:
                           R"("files":1,"archive":"a.zip","size":1,"link":"https://is.gd/a",)"
                           R"("downloadUrl":"javascript:evil","repository":"o/r",)"
                           R"("storage":"contents","path":"F/a.zip","sha":"s"}]})");
+        QTest::newRow("an expiry that is no date") << QByteArray(
+            R"({"version":1,"shares":[{"sharedAt":"2024-01-01T09:00:00Z","firstFile":"a",)"
+            R"("files":1,"archive":"a.zip","size":1,"link":"https://is.gd/a","downloadUrl":"https://h/a",)"
+            R"("repository":"o/r",)"
+            R"("storage":"contents","path":"F/a.zip","sha":"s","expiresAt":"in 15 hours"}]})");
         QTest::newRow("an unknown storage") << QByteArray(
             R"({"version":1,"shares":[{"sharedAt":"2024-01-01T09:00:00Z","firstFile":"a",)"
             R"("files":1,"archive":"a.zip","size":1,"link":"https://is.gd/a","downloadUrl":"https://h/a",)"

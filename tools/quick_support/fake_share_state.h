@@ -76,10 +76,15 @@ public:
         co_return;
     }
     void cancel() override { ++cancels; }
+    void setLifetime(std::optional<ShareLifetime::Value> lifetime) override { lifetimes << lifetime; }
+    //! The lifetime of the finished share the state shows.
+    void setShareLifetime(ShareLifetime::Value lifetime) { m_state.setLifetime(lifetime); }
 
     int pickerRuns = 0;
     QList<QList<QUrl>> droppedRuns;
     int cancels = 0;
+    //! The lifetime each run was started with, in order; nothing for the settings'.
+    QList<std::optional<ShareLifetime::Value>> lifetimes;
 
 private:
     ShareState m_state;

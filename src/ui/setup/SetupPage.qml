@@ -180,6 +180,39 @@ Item {
                     }
 
                     Row {
+                        width: parent.width
+                        spacing: 16
+
+                        Column {
+                            id: lifetimeColumn
+                            width: (parent.width - parent.spacing) / 2
+                            spacing: 2
+                            FieldLabel {
+                                text: "Delete shares after"
+                            }
+                            TextField {
+                                id: lifetimeField
+                                objectName: "lifetimeField"
+                                width: parent.width
+                                inputMethodHints: Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
+                                placeholderText: "15h"
+                                Component.onCompleted: text = form.savedLifetime
+                            }
+                        }
+                        Text {
+                            objectName: "lifetimeHint"
+                            width: (parent.width - parent.spacing) / 2
+                            anchors.bottom: lifetimeColumn.bottom
+                            anchors.bottomMargin: 10
+                            text: "Minutes, hours or days (30m, 15h, 7d), up to 365d, or never. Velmo deletes each share then, or when it next starts."
+                            wrapMode: Text.Wrap
+                            font.family: Theme.fontFamily
+                            font.pixelSize: 11
+                            color: "#757575"
+                        }
+                    }
+
+                    Row {
                         objectName: "verdict"
                         width: parent.width
                         spacing: 8
@@ -247,7 +280,7 @@ Item {
                                 objectName: "saveButton"
                                 text: "Save"
                                 primary: true
-                                onClicked: form.save(tokenField.text, ownerField.text, repoField.text)
+                                onClicked: form.save(tokenField.text, ownerField.text, repoField.text, lifetimeField.text)
                             }
                         }
                     }

@@ -7,6 +7,7 @@
 #include "services/logger.h"
 #include "services/repository_check.h"
 #include "services/settings_service.h"
+#include "services/share_lifetime.h"
 
 namespace {
 
@@ -49,6 +50,14 @@ QString SetupForm::savedRepo() const
 bool SetupForm::hasSavedToken() const
 {
     return !loadedValue(setting::githubToken).isEmpty();
+}
+
+QString SetupForm::savedLifetime() const
+{
+    const SettingsService &service = settingsService();
+    const std::optional<QString> saved =
+        service.isLoaded() ? service.settings().value(setting::shareLifetime.name) : std::nullopt;
+    return saved.value_or(ShareLifetime::text(ShareLifetime::byDefault));
 }
 
 QString SetupForm::settingsPath() const
@@ -123,18 +132,33 @@ QCoro::Task<void> SetupForm::checkAndShow(QPointer<SetupForm> form, Settings set
     }
 }
 
-void SetupForm::save(const QString &token, const QString &owner, const QString &repo)
+void SetupForm::save(const QString &token, const QString &owner, const QString &repo, const QString &lifetime)
 {
     const QString usedToken = tokenOrSaved(token);
     if (const QString missing = missingField(usedToken, owner, repo); !missing.isEmpty()) {
         setVerdict(Verdict::Bad, missing);
         return;
     }
+    if (lifetime.trimmed().isEmpty()) {
+        setVerdict(Verdict::Bad, QStringLiteral("Fill in how long shares stay: 30m, 15h, 7d or never."));
+        return;
+    }
+    ShareLifetime::Value keep;
+    try {
+        keep = Settings::fromText(QString())
+                   .withValues({{setting::shareLifetime.name, lifetime}})
+                   .shareLifetime();
+    } catch (const ArgumentError &problem) {
+        // The settings' own words: the page and a file written by hand are told the same.
+        setVerdict(Verdict::Bad, problem.message());
+        return;
+    }
     Logger::addSecret(usedToken);
     QStringList problems;
     try {
         SettingsService &service = settingsService();
-        const DotEnv::Entries values = formValues(usedToken, owner, repo);
+        DotEnv::Entries values = formValues(usedToken, owner, repo);
+        values.emplace_back(setting::shareLifetime.name, ShareLifetime::text(keep));
         // A value that cannot work never reaches the file, nor any request made from it.
         try {
             service.settings().withValues(values).check(setting::githubToken, setting::githubUsername,

@@ -22,6 +22,9 @@ class SetupForm : public QObject
     Q_PROPERTY(QString savedOwner READ savedOwner NOTIFY savedChanged)
     Q_PROPERTY(QString savedRepo READ savedRepo NOTIFY savedChanged)
     Q_PROPERTY(bool hasSavedToken READ hasSavedToken NOTIFY savedChanged)
+    //! How long shares stay (SHARE_LIFETIME) as the settings write it: the saved text, or the
+    //! default's ("15h") when none is saved.
+    Q_PROPERTY(QString savedLifetime READ savedLifetime NOTIFY savedChanged)
     Q_PROPERTY(QString settingsPath READ settingsPath CONSTANT)
     Q_PROPERTY(bool checking READ checking NOTIFY checkingChanged)
     Q_PROPERTY(QString verdict READ verdict NOTIFY verdictChanged)
@@ -43,6 +46,7 @@ public:
     [[nodiscard]] QString savedOwner() const;
     [[nodiscard]] QString savedRepo() const;
     [[nodiscard]] bool hasSavedToken() const;
+    [[nodiscard]] QString savedLifetime() const;
     [[nodiscard]] QString settingsPath() const;
     [[nodiscard]] bool checking() const { return m_checking; }
     [[nodiscard]] const QString &verdict() const { return m_verdict; }
@@ -52,12 +56,13 @@ public:
     //! words what it found. An empty token means the saved one.
     Q_INVOKABLE void check(const QString &token, const QString &owner, const QString &repo);
 
-    //! Writes the three values into the settings file (an empty token keeps the saved one), loads
-    //! the file again and hands it to the services; then announces saved() with the reasons the
-    //! settings still cannot work. A value that cannot be saved or cannot work (a token, owner or
-    //! repository GitHub would not take), or a file that cannot be written, is told through the
-    //! verdict instead, and nothing is written.
-    Q_INVOKABLE void save(const QString &token, const QString &owner, const QString &repo);
+    //! Writes the four values into the settings file (an empty token keeps the saved one; the
+    //! lifetime as the settings write it, "2h" for "120m"), loads the file again and hands it to
+    //! the services; then announces saved() with the reasons the settings still cannot work. A value
+    //! that cannot be saved or cannot work (a token, owner or repository GitHub would not take), or
+    //! a file that cannot be written, is told through the verdict instead, and nothing is written.
+    Q_INVOKABLE void save(const QString &token, const QString &owner, const QString &repo,
+                          const QString &lifetime);
 
 signals:
     void savedChanged();
