@@ -42,6 +42,8 @@ inline constexpr SettingKey<qint64> githubContentsMaxBytes{QLatin1String("GITHUB
 inline constexpr SettingKey<QUrl> githubApiBaseUrl{QLatin1String("GITHUB_API_BASE_URL")};
 inline constexpr SettingKey<ShortenerProtocol> shortener{QLatin1String("SHORTENER")};
 inline constexpr SettingKey<QUrl> shortenerBaseUrl{QLatin1String("SHORTENER_BASE_URL")};
+//! `on` or `off`: whether Velmo's workflow deletes expired shares while Velmo is closed.
+inline constexpr SettingKey<bool> expiryWorkflow{QLatin1String("EXPIRY_WORKFLOW")};
 
 } // namespace setting
 
@@ -98,6 +100,10 @@ public:
     //! SHORTENER's protocol; when it is not set, classic if SHORTENER_BASE_URL is set and is.gd
     //! otherwise.
     [[nodiscard]] ShortenerProtocol shortenerProtocol() const { return get(setting::shortener); }
+    //! EXPIRY_WORKFLOW: whether Velmo keeps its workflow in the repository, labels each expiring
+    //! release asset and lists each expiring committed file, so that expired shares go while Velmo
+    //! is closed (off when unset).
+    [[nodiscard]] bool expiryWorkflow() const { return get(setting::expiryWorkflow); }
 
     //! The values SHORTENER accepts, as a person writes them.
     static const QStringList shortenerNames;

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <optional>
+
+#include <QDateTime>
 #include <QMetaType>
 #include <QString>
 
@@ -35,6 +38,8 @@ struct UploadedShare
     qint64 size = 0;
     //! Whether the repository is private: its links then stop working for others.
     bool privateRepository = false;
+    //! When the share expires, in UTC; nothing for never.
+    std::optional<QDateTime> expiresAt;
 };
 
 Q_DECLARE_METATYPE(UploadedShare)

@@ -21,13 +21,13 @@ Item {
         tokenField.text = "";
         page.showToken = false;
         Navigation.setSettingsProblems(problems);
-        if (problems.length === 0)
-            Navigation.open(Navigation.Home);
     }
 
     SetupForm {
         id: form
         onSaved: problems => page.afterSave(problems)
+        // Once what the save had to do with GitHub has gone well.
+        onFinished: Navigation.open(Navigation.Home)
     }
 
     Rectangle {
@@ -178,6 +178,33 @@ Item {
                         }
                     }
 
+                    Column {
+                        width: parent.width
+                        spacing: 0
+
+                        CheckBox {
+                            id: expiryBox
+                            objectName: "expiryWorkflowBox"
+                            x: -leftPadding
+                            text: "Delete expired shares even while Velmo is closed"
+                            checked: form.expiryWorkflow
+                            onToggled: form.expiryWorkflow = checked
+
+                            HoverHandler {
+                                cursorShape: Qt.PointingHandCursor
+                            }
+                        }
+                        Text {
+                            objectName: "expiryWorkflowHint"
+                            width: parent.width
+                            wrapMode: Text.Wrap
+                            text: "About every hour, GitHub runs a workflow that Velmo puts into the repository (" + "\u201c.github/workflows/velmo-expire.yml\u201d): the token then also needs " + "\u201cWorkflows: read and write\u201d. GitHub starts these runs late at times, so " + "shares go about on time."
+                            font.family: Theme.fontFamily
+                            font.pixelSize: 11
+                            color: "#757575"
+                        }
+                    }
+
                     Row {
                         objectName: "verdict"
                         width: parent.width
@@ -243,6 +270,7 @@ Item {
                                 objectName: "saveButton"
                                 text: "Save"
                                 primary: true
+                                enabled: !form.checking
                                 onClicked: form.save(tokenField.text, ownerField.text, repoField.text)
                             }
                         }
