@@ -201,7 +201,7 @@ def expire_assets(github, now):
 
 def read_manifest(github):
     """The manifest's entries and its blob sha, or (None, None) when there is none."""
-    status, _, payload = github.request("GET", github.repo_path(*MANIFEST.split("/")))
+    status, _, payload = github.request("GET", github.repo_path("contents", *MANIFEST.split("/")))
     if status == 404:
         return None, None
     if status != 200:
@@ -211,14 +211,14 @@ def read_manifest(github):
     if manifest.get("version") != MANIFEST_VERSION:
         raise GitHubError("%s is of version %r, which this workflow does not know: Velmo writes a newer "
                           "workflow when it writes a newer manifest." % (MANIFEST, manifest.get("version")))
-    return list(manifest.get("files", [])), file["sha"]
+    return [entry for entry in manifest.get("files", []) if isinstance(entry, dict)], file["sha"]
 
 
 def delete_file(github, path, now):
     """'deleted', 'gone' or the words of GitHub's refusal."""
     name = path.rsplit("/", 1)[-1]
     for _ in range(2):
-        status, _, payload = github.request("GET", github.repo_path(*path.split("/")))
+        status, _, payload = github.request("GET", github.repo_path("contents", *path.split("/")))
         if status == 404:
             return "gone"
         if status != 200:
@@ -227,7 +227,7 @@ def delete_file(github, path, now):
         if not isinstance(found, dict) or found.get("type") != "file":
             return "%s is not a file" % path
         message = "\U0001F5D1\uFE0F -> '%s' | %s" % (name, commit_date(now))
-        status, _, payload = github.request("DELETE", github.repo_path(*path.split("/")),
+        status, _, payload = github.request("DELETE", github.repo_path("contents", *path.split("/")),
                                             {"message": message, "sha": found["sha"]})
         if status == 200:
             return "deleted"
@@ -253,7 +253,7 @@ def write_manifest(github, taken_off, now):
                           separators=(",", ":")) + "\n"
         message = ("\u23F3 -> 'expiry.json' | %s\n\nThe shares that expired are deleted: they are "
                    "taken off the list of committed shares that expire." % commit_date(now))
-        status, _, payload = github.request("PUT", github.repo_path(*MANIFEST.split("/")), {
+        status, _, payload = github.request("PUT", github.repo_path("contents", *MANIFEST.split("/")), {
             "message": message,
             "content": base64.b64encode(text.encode("utf-8")).decode("ascii"),
             "sha": sha,
@@ -313,7 +313,7 @@ def main():
     for kind, expire in ((1, expire_assets), (0, expire_files)):
         try:
             deleted, failures = expire(github, now)
-        except (GitHubError, ValueError, KeyError) as failure:
+        except (GitHubError, ValueError, KeyError, TypeError, AttributeError) as failure:
             log("::error::%s" % failure)
             deleted, failures = 0, 1
         totals[kind] += deleted

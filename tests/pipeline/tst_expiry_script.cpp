@@ -302,8 +302,10 @@ private slots:
         QCOMPARE(requests("DELETE", ""), 2);
         QCOMPARE(requests("DELETE", goneFile.path.section(u'/', 0, 0).toUtf8()), 0);
         // The manifest lists what is left to expire, sorted; what Velmo did not make stays untouched.
-        QCOMPARE(manifest(), QStringList({QStringLiteral("README.md ") + ExpiryManifest::timeText(past),
-                                          laterFile.path + u' ' + ExpiryManifest::timeText(future)}));
+        QStringList left{QStringLiteral("README.md ") + ExpiryManifest::timeText(past),
+                         laterFile.path + u' ' + ExpiryManifest::timeText(future)};
+        std::sort(left.begin(), left.end());
+        QCOMPARE(manifest(), left);
         QCOMPARE(server().assetLabel(kOwner, kRepo, laterAsset.assetName),
                  QStringLiteral("expires=") + ExpiryManifest::timeText(future));
         QCOMPARE(server().assetLabel(kOwner, kRepo, neverAsset.assetName), QString());
