@@ -198,7 +198,7 @@ Item {
                             objectName: "expiryWorkflowHint"
                             width: parent.width
                             wrapMode: Text.Wrap
-                            text: "About every hour, GitHub runs a workflow that Velmo puts into the repository (" + "\u201c.github/workflows/velmo-expire.yml\u201d): the token then also needs " + "\u201cWorkflows: read and write\u201d. GitHub starts these runs late at times, so " + "shares go about on time."
+                            text: "About every hour, GitHub runs a workflow that Velmo puts into the repository: the token then also needs \u201cWorkflows: read and write\u201d. GitHub starts these runs late at times, so shares go about on time."
                             font.family: Theme.fontFamily
                             font.pixelSize: 11
                             color: "#757575"
