@@ -323,14 +323,19 @@ QCoro::Task<ExpiryWorkflow::Report> ExpiryWorkflow::check(Settings settings)
         const bool current =
             found.exists && (found.text == text(repository) || versionOf(found.text) > version);
         Report report;
-        if (found.scopes && !found.scopes->contains(QStringLiteral("workflow"))) {
+        const bool mayWrite = !found.scopes || found.scopes->contains(QStringLiteral("workflow"));
+        if (!mayWrite && current) {
+            report = {Outcome::Warning,
+                      QStringLiteral("Velmo's workflow is in %1, but the token is a classic one without the "
+                                     "workflow scope: GitHub would refuse a newer version of it.")
+                          .arg(repository)};
+        } else if (!mayWrite) {
             co_return Report{
                 Outcome::Bad,
                 QStringLiteral("The token is a classic one without the workflow scope, so GitHub "
                                "would refuse Velmo's workflow: add the scope, or use a "
                                "fine-grained token with \u201cWorkflows: read and write\u201d.")};
-        }
-        if (found.scopes) {
+        } else if (found.scopes) {
             report = {Outcome::Good,
                       QStringLiteral("The token may write Velmo's workflow (its scopes include "
                                      "workflow).")};

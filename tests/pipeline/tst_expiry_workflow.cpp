@@ -248,8 +248,11 @@ private slots:
         QTest::newRow("classic with the workflow scope")
             << std::optional(QStringList{"repo", "workflow"}) << false << "active" << Outcome::Good
             << "scopes include workflow";
-        QTest::newRow("classic without it") << std::optional(QStringList{"repo"}) << true << "active"
+        QTest::newRow("classic without it") << std::optional(QStringList{"repo"}) << false << "active"
                                             << Outcome::Bad << "without the workflow scope";
+        QTest::newRow("classic without it, the workflow in place")
+            << std::optional(QStringList{"repo"}) << true << "active" << Outcome::Warning
+            << "would refuse a newer version";
         QTest::newRow("fine-grained, nothing in place yet")
             << fineGrained << false << "active" << Outcome::Warning
             << "does not tell what a fine-grained token";
