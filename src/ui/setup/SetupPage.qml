@@ -190,6 +190,29 @@ Item {
                             checked: form.expiryWorkflow
                             onToggled: form.expiryWorkflow = checked
 
+                            // Drawn here with the icon font: the style's own box is a picture that
+                            // Qt Quick's image cache keeps past the engine's end.
+                            indicator: Rectangle {
+                                objectName: "expiryWorkflowTick"
+                                implicitWidth: 18
+                                implicitHeight: 18
+                                x: expiryBox.leftPadding
+                                y: expiryBox.topPadding + (expiryBox.availableHeight - height) / 2
+                                radius: 2
+                                color: expiryBox.checked ? Style.brandPurple : "transparent"
+                                border.width: expiryBox.checked ? 0 : 2
+                                border.color: "#757575"
+
+                                Text {
+                                    anchors.centerIn: parent
+                                    visible: expiryBox.checked
+                                    text: "\ue5ca"
+                                    font.family: Theme.iconFontFamily
+                                    font.pixelSize: 16
+                                    color: "white"
+                                }
+                            }
+
                             HoverHandler {
                                 cursorShape: Qt.PointingHandCursor
                             }
