@@ -26,9 +26,12 @@
 #include "providers/file_notifier.h"
 #include "providers/guarded_run.h"
 #include "services/expiry_service.h"
+#include "services/expiry_workflow.h"
+#include "services/github_service.h"
 #include "services/locator.h"
 #include "services/logger.h"
 #include "services/settings_service.h"
+#include "services/toast_service.h"
 #include "ui/common/engine_scoped.h"
 #include "ui/common/navigation.h"
 #include "ui/common/theme.h"
@@ -100,6 +103,7 @@ VelmoView startView(std::unique_ptr<SettingsService> settings)
         handleUncaughtError(std::current_exception());
     }
     setupLocator(std::move(settings));
+    keepExpiryWorkflow();
     try {
         Theme::applyToApplication();
         view.engine->load(mainUrl);
@@ -176,6 +180,38 @@ void startExpiryAfterFirstFrame(QQuickWindow *window)
                                            });
         },
         static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
+}
+
+namespace {
+
+QCoro::Task<void> placeExpiryWorkflow(Settings settings)
+{
+    // Named before the co_await: g++ 12 destroys a temporary made in its expression twice.
+    const QString date = GithubService::formatCommitDate(QDateTime::currentDateTime());
+    const ExpiryWorkflow::Report report = co_await ExpiryWorkflow::place(std::move(settings), date);
+    if (report.outcome == ExpiryWorkflow::Outcome::Good) {
+        logger().debug(report.text);
+        co_return;
+    }
+    logger().error(QStringLiteral("Expired shares may not be deleted while Velmo is closed."), report.text);
+    try {
+        locator().get<ToastService>().showMessage(
+            QStringLiteral("error"),
+            QStringLiteral(
+                "Expired shares may not go while Velmo is closed: Check on the setup page says why."));
+    } catch (const NotInitializedError &) {
+        // No page to show it on; the log has it.
+    }
+}
+
+} // namespace
+
+void keepExpiryWorkflow()
+{
+    const SettingsService &service = locator().get<SettingsService>();
+    if (!service.problems().isEmpty() || !service.settings().expiryWorkflow())
+        return;
+    startGuarded(placeExpiryWorkflow(service.settings()));
 }
 
 void setUpWindowAfterFirstFrame(QQuickWindow *window)

@@ -49,6 +49,11 @@ void shareAtStart(const VelmoView &view, const QStringList &files);
 //! shares starts (ExpiryService::start), deleting what came due while Velmo was closed.
 void startExpiryAfterFirstFrame(QQuickWindow *window);
 
+//! When the loaded settings work and turn EXPIRY_WORKFLOW on, keeps Velmo's workflow in the
+//! repository and running (ExpiryWorkflow::place) in the background: a newer version of it is
+//! committed, one GitHub paused is enabled again. What needs the person is logged and shown.
+void keepExpiryWorkflow();
+
 //! Once the first frame has been drawn: minimum size and size 720 x 512, centred on the screen,
 //! titled "Velmo", shown.
 void setUpWindowAfterFirstFrame(QQuickWindow *window);

@@ -197,6 +197,27 @@ QString notALifetime(QLatin1String key, const QString &text)
         .arg(key, text);
 }
 
+// ---- Deletion while Velmo is closed ----
+
+std::optional<bool> onOrOff(const QString &text)
+{
+    if (text.compare(u"on", Qt::CaseInsensitive) == 0)
+        return true;
+    if (text.compare(u"off", Qt::CaseInsensitive) == 0)
+        return false;
+    return std::nullopt;
+}
+
+bool off(const Entries &)
+{
+    return false;
+}
+
+QString notOnOrOff(QLatin1String key, const QString &text)
+{
+    return QStringLiteral("%1 in the settings is \"%2\"; use on or off").arg(key, text);
+}
+
 // ---- The table ----
 
 //! How one key is read, whatever the type of its value.
@@ -246,6 +267,7 @@ const Row kTable[] = {
     withDefault(setting::shortener, shortenerNamed, shortenerOfTheAddress, unknownShortener),
     withDefault(setting::githubContentsMaxBytes, wholeMebibytes, defaultContentsMax, notWholeMebibytes),
     withDefault(setting::shareLifetime, ShareLifetime::parse, defaultLifetime, notALifetime),
+    withDefault(setting::expiryWorkflow, onOrOff, off, notOnOrOff),
 };
 
 } // namespace

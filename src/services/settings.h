@@ -46,6 +46,8 @@ inline constexpr SettingKey<QUrl> shortenerBaseUrl{QLatin1String("SHORTENER_BASE
 //! How long a share stays before Velmo deletes it; nothing for never (ShareLifetime).
 inline constexpr SettingKey<std::optional<std::chrono::minutes>> shareLifetime{
     QLatin1String("SHARE_LIFETIME")};
+//! `on` or `off`: whether Velmo's workflow deletes expired shares while Velmo is closed.
+inline constexpr SettingKey<bool> expiryWorkflow{QLatin1String("EXPIRY_WORKFLOW")};
 
 } // namespace setting
 
@@ -108,6 +110,10 @@ public:
     {
         return get(setting::shareLifetime);
     }
+    //! EXPIRY_WORKFLOW: whether Velmo keeps its workflow in the repository, labels each expiring
+    //! release asset and lists each expiring committed file, so that expired shares go while Velmo
+    //! is closed (off when unset).
+    [[nodiscard]] bool expiryWorkflow() const { return get(setting::expiryWorkflow); }
 
     //! The values SHORTENER accepts, as a person writes them.
     static const QStringList shortenerNames;

@@ -14,12 +14,14 @@
 #include "platform/dotenv.h"
 #include "platform/os.h"
 #include "quick_support/quick_items.h"
+#include "services/expiry_workflow.h"
 #include "services/logger.h"
 #include "stand_in_repository.h"
 #include "stand_in_server.h"
 #include "support/home_screen.h"
 #include "support/process_state.h"
 #include "support/qml_warnings.h"
+#include "support/share_fixture.h"
 
 Q_DECLARE_METATYPE(StandInRepository)
 
@@ -355,6 +357,85 @@ private slots:
         // The next share's choice follows the saved setting.
         QTRY_VERIFY(m_screen->item("lifetimePill"));
         QCOMPARE(m_screen->item("lifetimePill")->property("chosen").toString(), written.section(u'=', 1));
+    }
+
+    void theOptInPutsTheWorkflowIntoTheRepository()
+    {
+        writeSettings(QStringLiteral("GITHUB_TOKEN=%1\nGITHUB_USERNAME=%2\nGITHUB_REPO_NAME=%3\n")
+                          .arg(kToken, kOwner, kRepo) +
+                      standInLines());
+        startProgram();
+        m_screen->click(QStringLiteral("settingsButton"));
+        waitForSetupPage();
+        QCOMPARE(m_screen->text("expiryWorkflowBox"),
+                 QStringLiteral("Delete expired shares even while Velmo is closed"));
+        QVERIFY(!m_screen->item("expiryWorkflowBox")->property("checked").toBool());
+        QVERIFY(m_screen->text("expiryWorkflowHint").contains(QStringLiteral("About every hour")));
+
+        m_screen->click(QStringLiteral("expiryWorkflowBox"));
+        m_screen->click(QStringLiteral("saveButton"));
+        QTRY_VERIFY_WITH_TIMEOUT(m_screen->shown("homePage"), 20000);
+        const QString repository = kOwner + u'/' + kRepo;
+        QCOMPARE(m_server->storedFile(kOwner, kRepo, ExpiryWorkflow::path).value_or("<none>"),
+                 ExpiryWorkflow::text(repository).toUtf8());
+        QVERIFY(settingsBytes().contains("\nEXPIRY_WORKFLOW=on\n"));
+
+        // Turned off again: the workflow goes, so nothing is deleted behind the person's back.
+        m_screen->click(QStringLiteral("settingsButton"));
+        waitForSetupPage();
+        QVERIFY(m_screen->item("expiryWorkflowBox")->property("checked").toBool());
+        m_screen->click(QStringLiteral("expiryWorkflowBox"));
+        m_screen->click(QStringLiteral("saveButton"));
+        QTRY_VERIFY_WITH_TIMEOUT(m_screen->shown("homePage"), 20000);
+        QVERIFY(!m_server->storedFile(kOwner, kRepo, ExpiryWorkflow::path));
+        QVERIFY(settingsBytes().contains("\nEXPIRY_WORKFLOW=off\n"));
+    }
+
+    void aTokenWithoutTheWorkflowPermissionIsTold()
+    {
+        // A classic token without the workflow scope: Check can tell before anything is written.
+        m_server->setClassicScopes(QStringList{QStringLiteral("repo")});
+        writeSettings(standInLines());
+        startProgram();
+        waitForSetupPage();
+        fillIn(kToken, kOwner, kRepo);
+        m_screen->click(QStringLiteral("expiryWorkflowBox"));
+        m_screen->click(QStringLiteral("checkButton"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_screen->text("verdictIcon"), QStringLiteral("\ue000"), 20000);
+        QVERIFY2(m_screen->text("verdictText").contains(QStringLiteral("All is well")),
+                 qPrintable(m_screen->text("verdictText")));
+        QVERIFY(m_screen->text("verdictText").contains(QStringLiteral("without the workflow scope")));
+
+        // A fine-grained one GitHub refuses at the save: the page stays and says what it needs.
+        m_server->setClassicScopes(std::nullopt);
+        StandInRepository looks;
+        looks.canWriteWorkflows = false;
+        m_server->addRepository(kOwner, kRepo, looks);
+        m_screen->click(QStringLiteral("saveButton"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_screen->text("verdictIcon"), QStringLiteral("\ue000"), 20000);
+        QVERIFY2(
+            m_screen->text("verdictText").contains(QStringLiteral("\u201cWorkflows: read and write\u201d")),
+            qPrintable(m_screen->text("verdictText")));
+        QVERIFY(m_screen->shown("setupPage"));
+        QVERIFY(!m_server->storedFile(kOwner, kRepo, ExpiryWorkflow::path));
+        QVERIFY(!tokenLogged());
+    }
+
+    void aWorkflowGitHubPausedIsEnabledAgainAtStart()
+    {
+        const QString settings = QStringLiteral("GITHUB_TOKEN=%1\nGITHUB_USERNAME=%2\nGITHUB_REPO_NAME=%3\n"
+                                                "EXPIRY_WORKFLOW=on\n")
+                                     .arg(kToken, kOwner, kRepo) +
+                                 standInLines();
+        const auto placed =
+            testing::runToEnd(ExpiryWorkflow::place(Settings::fromText(settings), QStringLiteral("d")));
+        QCOMPARE(placed->value->outcome, ExpiryWorkflow::Outcome::Good);
+        m_server->setWorkflowState(kOwner, kRepo, ExpiryWorkflow::fileName,
+                                   QStringLiteral("disabled_inactivity"));
+        writeSettings(settings);
+        startProgram();
+        QTRY_COMPARE_WITH_TIMEOUT(m_server->workflowState(kOwner, kRepo, ExpiryWorkflow::fileName),
+                                  QStringLiteral("active"), 20000);
     }
 
     void settingsSavedLaterReachTheNextShare()

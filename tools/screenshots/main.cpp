@@ -304,6 +304,11 @@ int main(int argc, char **argv)
          QStringLiteral(
              "GITHUB_TOKEN=unused-token\nGITHUB_USERNAME=octo-kat\nGITHUB_REPO_NAME=shared-files\n"),
          {}},
+        // With the deletion of expired shares while Velmo is closed turned on.
+        {"setup-expiry-workflow",
+         QStringLiteral("GITHUB_TOKEN=unused\nGITHUB_USERNAME=octo-kat\nGITHUB_REPO_NAME=shared-files\n"
+                        "EXPIRY_WORKFLOW=on\n"),
+         {}},
     };
     for (const SetupShot &shot : setupShots) {
         // The page reads the settings when it is made, each time it is opened.

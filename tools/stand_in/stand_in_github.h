@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "stand_in_account.h"
+#include "stand_in_actions.h"
 #include "stand_in_answer.h"
 #include "stand_in_contents.h"
 #include "stand_in_fault.h"
@@ -11,7 +12,8 @@
 #include "stand_in_request.h"
 
 //! The part of GitHub Velmo talks to, put together from the account and its repositories, their
-//! contents and their releases, and the route tables of the places GitHub answers at.
+//! contents, their releases and their workflows' states, and the route tables of the places GitHub
+//! answers at.
 class StandInGitHub final
 {
     Q_DISABLE_COPY_MOVE(StandInGitHub)
@@ -25,6 +27,8 @@ public:
     [[nodiscard]] const StandInContents &contents() const { return m_contents; }
     [[nodiscard]] StandInReleases &releases() { return m_releases; }
     [[nodiscard]] const StandInReleases &releases() const { return m_releases; }
+    [[nodiscard]] StandInActions &actions() { return m_actions; }
+    [[nodiscard]] const StandInActions &actions() const { return m_actions; }
 
     //! Whether a request is for the API, whose faults the stand-in plays.
     [[nodiscard]] bool isApiRequest(const StandInRequest &request) const;
@@ -44,5 +48,6 @@ private:
     StandInAccount m_account;
     StandInContents m_contents{m_account};
     StandInReleases m_releases{m_account};
+    StandInActions m_actions{m_account, m_contents};
     StandInGitHubRoutes m_routes;
 };

@@ -53,6 +53,22 @@ QUrl StandInServer::uploadsOrigin() const
     return StandInHttpServer::originOf(m_uploadsPort);
 }
 
+void StandInServer::setClassicScopes(std::optional<QStringList> scopes)
+{
+    m_github->account().setClassicScopes(std::move(scopes));
+}
+
+void StandInServer::setWorkflowState(const QString &owner, const QString &repo, const QString &fileName,
+                                     const QString &state)
+{
+    m_github->actions().setState(owner, repo, fileName, state);
+}
+
+QString StandInServer::workflowState(const QString &owner, const QString &repo, const QString &fileName) const
+{
+    return m_github->actions().state(owner, repo, fileName);
+}
+
 void StandInServer::setAssetLimit(qint64 bytes)
 {
     m_github->releases().setAssetLimit(bytes);
@@ -113,6 +129,12 @@ std::optional<QByteArray> StandInServer::storedAsset(const QString &owner, const
 QStringList StandInServer::storedAssets() const
 {
     return m_github->releases().storedAssets();
+}
+
+std::optional<QString> StandInServer::assetLabel(const QString &owner, const QString &repo,
+                                                 const QString &name) const
+{
+    return m_github->releases().assetLabel(owner, repo, name);
 }
 
 QStringList StandInServer::releases() const

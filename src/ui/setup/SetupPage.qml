@@ -20,13 +20,13 @@ Item {
         tokenField.text = "";
         page.showToken = false;
         Navigation.setSettingsProblems(problems);
-        if (problems.length === 0)
-            Navigation.open(Navigation.Home);
     }
 
     SetupForm {
         id: form
         onSaved: problems => page.afterSave(problems)
+        // Once what the save had to do with GitHub has gone well.
+        onFinished: Navigation.open(Navigation.Home)
     }
 
     Rectangle {
@@ -212,6 +212,56 @@ Item {
                         }
                     }
 
+                    Column {
+                        width: parent.width
+                        spacing: 0
+
+                        CheckBox {
+                            id: expiryBox
+                            objectName: "expiryWorkflowBox"
+                            x: -leftPadding
+                            text: "Delete expired shares even while Velmo is closed"
+                            checked: form.expiryWorkflow
+                            onToggled: form.expiryWorkflow = checked
+
+                            // Drawn here with the icon font: the style's own box is a picture that
+                            // Qt Quick's image cache keeps past the engine's end.
+                            indicator: Rectangle {
+                                objectName: "expiryWorkflowTick"
+                                implicitWidth: 18
+                                implicitHeight: 18
+                                x: expiryBox.leftPadding
+                                y: expiryBox.topPadding + (expiryBox.availableHeight - height) / 2
+                                radius: 2
+                                color: expiryBox.checked ? Style.brandPurple : "transparent"
+                                border.width: expiryBox.checked ? 0 : 2
+                                border.color: "#757575"
+
+                                Text {
+                                    anchors.centerIn: parent
+                                    visible: expiryBox.checked
+                                    text: "\ue5ca"
+                                    font.family: Theme.iconFontFamily
+                                    font.pixelSize: 16
+                                    color: "white"
+                                }
+                            }
+
+                            HoverHandler {
+                                cursorShape: Qt.PointingHandCursor
+                            }
+                        }
+                        Text {
+                            objectName: "expiryWorkflowHint"
+                            width: parent.width
+                            wrapMode: Text.Wrap
+                            text: "About every hour (GitHub starts such runs late at times), by a workflow Velmo puts into the repository: the token also needs \u201cWorkflows: read and write\u201d."
+                            font.family: Theme.fontFamily
+                            font.pixelSize: 11
+                            color: "#757575"
+                        }
+                    }
+
                     Row {
                         objectName: "verdict"
                         width: parent.width
@@ -280,6 +330,7 @@ Item {
                                 objectName: "saveButton"
                                 text: "Save"
                                 primary: true
+                                enabled: !form.checking
                                 onClicked: form.save(tokenField.text, ownerField.text, repoField.text, lifetimeField.text)
                             }
                         }
