@@ -5,6 +5,7 @@
 #include <optional>
 
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
@@ -12,12 +13,15 @@
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQuickWindow>
+#include <QRegularExpression>
 #include <QSGRendererInterface>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QUrl>
 
 #include "app/qml_modules.h"
 #include "app/setup_locator.h"
+#include "app/single_instance.h"
 #include "app/velmo_application.h"
 #include "errors/errors.h"
 #include "platform/headless.h"
@@ -124,14 +128,26 @@ VelmoView startVelmo(const QStringList &files)
 
 void shareAtStart(const VelmoView &view, const QStringList &files)
 {
-    if (files.isEmpty())
+    shareWhenHome(view, fileAddresses(files, QDir::currentPath()), false);
+}
+
+void shareHandedOver(const VelmoView &view, const QList<QUrl> &files)
+{
+    view.window->show();
+    view.window->raise();
+    view.window->requestActivate();
+    shareWhenHome(view, files, true);
+}
+
+void shareWhenHome(const VelmoView &view, const QList<QUrl> &urls, bool leaveHistory)
+{
+    if (urls.isEmpty())
         return;
-    QList<QUrl> urls;
-    for (const QString &file : files)
-        urls << QUrl::fromUserInput(file, QDir::currentPath(), QUrl::AssumeLocalFile);
     QQmlEngine *engine = view.engine.get();
     auto *navigation = engineScoped<Navigation>(engine);
     auto *notifier = engineScoped<FileNotifier>(engine);
+    if (leaveHistory && navigation->page() == Navigation::Page::History)
+        navigation->open(Navigation::Page::Home);
     if (navigation->page() == Navigation::Page::Home) {
         notifier->getLinkFromDroppedFiles(urls);
         return;
@@ -145,6 +161,37 @@ void shareAtStart(const VelmoView &view, const QStringList &files)
                                        QObject::disconnect(*connection);
                                        notifier->getLinkFromDroppedFiles(urls);
                                    });
+}
+
+QStringList commandLineFiles(int argc, char **argv)
+{
+    QStringList files;
+    bool optionsEnded = false;
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray argument(argv[i]);
+        if (argument == "--" && !optionsEnded) {
+            optionsEnded = true;
+            continue;
+        }
+        files << QFile::decodeName(argument);
+    }
+    return files;
+}
+
+QList<QUrl> fileAddresses(const QStringList &files, const QString &workingFolder)
+{
+    // An address only where it says so: a file named "notes:1.txt" is a file.
+    static const QRegularExpression address(QStringLiteral("^(file:|[A-Za-z][A-Za-z0-9+.-]+://)"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    QList<QUrl> urls;
+    urls.reserve(files.size());
+    for (const QString &file : files) {
+        if (address.match(file).hasMatch())
+            urls << QUrl(file);
+        else
+            urls << QUrl::fromLocalFile(QDir(workingFolder).absoluteFilePath(file));
+    }
+    return urls;
 }
 
 void setUpWindowAfterFirstFrame(QQuickWindow *window)
@@ -178,16 +225,33 @@ void reportStartupError(const std::exception &error)
 
 int runVelmo(int argc, char **argv, const std::function<void(QQuickWindow *)> &beforeEventLoop)
 {
+    // Velmo has no options of its own and Qt is given none: every argument is a file to share, so
+    // that a file named "-style" or "-reverse" is shared and not taken as one of Qt's.
+    const QStringList arguments = commandLineFiles(argc, argv);
     // The settings come first, so that what is wrong with them is told even where no window can
     // open to mend it.
     std::unique_ptr<SettingsService> settings = loadSettings();
-    for (const QString &problem : settings->problems())
-        std::fprintf(stderr, "velmo: %s\n", Logger::redacted(problem).toUtf8().constData());
-    if (!settings->problems().isEmpty() && !platform::displayAvailable())
+    if (!settings->problems().isEmpty() && !platform::displayAvailable()) {
+        for (const QString &problem : settings->problems())
+            std::fprintf(stderr, "velmo: %s\n", Logger::redacted(problem).toUtf8().constData());
         return 1;
-    VelmoApplication app(argc, argv);
+    }
+    int qtArgc = 1;
+    VelmoApplication app(qtArgc, argv);
     // Desktops match the window to its menu entry and icon by this name.
     QGuiApplication::setDesktopFileName(QStringLiteral(VELMO_APP_ID));
+    // Made absolute here: the Velmo that takes them works in a folder of its own.
+    const QList<QUrl> files = fileAddresses(arguments, QDir::currentPath());
+    SingleInstance instance(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation));
+    try {
+        if (instance.start(files) == SingleInstance::Start::HandedOver)
+            return 0;
+    } catch (const std::exception &error) {
+        reportStartupError(error);
+        return 1;
+    }
+    for (const QString &problem : settings->problems())
+        std::fprintf(stderr, "velmo: %s\n", Logger::redacted(problem).toUtf8().constData());
     VelmoView view;
     try {
         view = startView(std::move(settings));
@@ -195,12 +259,13 @@ int runVelmo(int argc, char **argv, const std::function<void(QQuickWindow *)> &b
         reportStartupError(error);
         return 1;
     }
-    // What Qt has not taken as its own options: the files to share, as a file manager hands them.
-    shareAtStart(view, QCoreApplication::arguments().mid(1));
+    shareWhenHome(view, files, false);
+    instance.setReceiver([&view](const QList<QUrl> &handed) { shareHandedOver(view, handed); });
     if (beforeEventLoop)
         beforeEventLoop(view.window);
     const int code = VelmoApplication::exec();
     // Services hold Qt objects that must not outlive the application object.
+    instance.setReceiver({});
     view = {};
     locator().reset();
     return code;
