@@ -35,6 +35,12 @@
 #include "ui/common/navigation.h"
 #include "ui/common/theme.h"
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+
+#include <shellapi.h>
+#endif
+
 namespace {
 
 constexpr QSize windowSize(720, 512);
@@ -165,15 +171,29 @@ void shareWhenHome(const VelmoView &view, const QList<QUrl> &urls, bool leaveHis
 
 QStringList commandLineFiles(int argc, char **argv)
 {
+    QStringList arguments;
+#ifdef Q_OS_WIN
+    // The narrow argv holds only what the code page can say; the command line itself holds it all.
+    Q_UNUSED(argc)
+    Q_UNUSED(argv)
+    int count = 0;
+    if (wchar_t **wide = ::CommandLineToArgvW(::GetCommandLineW(), &count)) {
+        for (int i = 1; i < count; ++i)
+            arguments << QString::fromWCharArray(wide[i]);
+        ::LocalFree(wide);
+    }
+#else
+    for (int i = 1; i < argc; ++i)
+        arguments << QFile::decodeName(QByteArray(argv[i]));
+#endif
     QStringList files;
     bool optionsEnded = false;
-    for (int i = 1; i < argc; ++i) {
-        const QByteArray argument(argv[i]);
-        if (argument == "--" && !optionsEnded) {
+    for (const QString &argument : std::as_const(arguments)) {
+        if (argument == u"--" && !optionsEnded) {
             optionsEnded = true;
             continue;
         }
-        files << QFile::decodeName(argument);
+        files << argument;
     }
     return files;
 }
