@@ -139,6 +139,7 @@ void shareAtStart(const VelmoView &view, const QStringList &files)
 
 void shareHandedOver(const VelmoView &view, const QList<QUrl> &files)
 {
+    view.window->setWindowStates(view.window->windowStates() & ~Qt::WindowMinimized);
     view.window->show();
     view.window->raise();
     view.window->requestActivate();
