@@ -6,6 +6,7 @@
 #include <optional>
 
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
@@ -13,12 +14,15 @@
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQuickWindow>
+#include <QRegularExpression>
 #include <QSGRendererInterface>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QUrl>
 
 #include "app/qml_modules.h"
 #include "app/setup_locator.h"
+#include "app/single_instance.h"
 #include "app/velmo_application.h"
 #include "errors/errors.h"
 #include "platform/headless.h"
@@ -35,6 +39,12 @@
 #include "ui/common/engine_scoped.h"
 #include "ui/common/navigation.h"
 #include "ui/common/theme.h"
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+
+#include <shellapi.h>
+#endif
 
 namespace {
 
@@ -132,14 +142,27 @@ VelmoView startVelmo(const QStringList &files)
 
 void shareAtStart(const VelmoView &view, const QStringList &files)
 {
-    if (files.isEmpty())
+    shareWhenHome(view, fileAddresses(files, QDir::currentPath()), false);
+}
+
+void shareHandedOver(const VelmoView &view, const QList<QUrl> &files)
+{
+    view.window->setWindowStates(view.window->windowStates() & ~Qt::WindowMinimized);
+    view.window->show();
+    view.window->raise();
+    view.window->requestActivate();
+    shareWhenHome(view, files, true);
+}
+
+void shareWhenHome(const VelmoView &view, const QList<QUrl> &urls, bool leaveHistory)
+{
+    if (urls.isEmpty())
         return;
-    QList<QUrl> urls;
-    for (const QString &file : files)
-        urls << QUrl::fromUserInput(file, QDir::currentPath(), QUrl::AssumeLocalFile);
     QQmlEngine *engine = view.engine.get();
     auto *navigation = engineScoped<Navigation>(engine);
     auto *notifier = engineScoped<FileNotifier>(engine);
+    if (leaveHistory && navigation->page() == Navigation::Page::History)
+        navigation->open(Navigation::Page::Home);
     if (navigation->page() == Navigation::Page::Home) {
         notifier->getLinkFromDroppedFiles(urls);
         return;
@@ -214,6 +237,51 @@ void keepExpiryWorkflow()
     startGuarded(placeExpiryWorkflow(service.settings()));
 }
 
+QStringList commandLineFiles(int argc, char **argv)
+{
+    QStringList arguments;
+#ifdef Q_OS_WIN
+    // The narrow argv holds only what the code page can say; the command line itself holds it all.
+    Q_UNUSED(argc)
+    Q_UNUSED(argv)
+    int count = 0;
+    if (wchar_t **wide = ::CommandLineToArgvW(::GetCommandLineW(), &count)) {
+        for (int i = 1; i < count; ++i)
+            arguments << QString::fromWCharArray(wide[i]);
+        ::LocalFree(wide);
+    }
+#else
+    for (int i = 1; i < argc; ++i)
+        arguments << QFile::decodeName(QByteArray(argv[i]));
+#endif
+    QStringList files;
+    bool optionsEnded = false;
+    for (const QString &argument : std::as_const(arguments)) {
+        if (argument == u"--" && !optionsEnded) {
+            optionsEnded = true;
+            continue;
+        }
+        files << argument;
+    }
+    return files;
+}
+
+QList<QUrl> fileAddresses(const QStringList &files, const QString &workingFolder)
+{
+    // An address only where it says so: a file named "notes:1.txt" is a file.
+    static const QRegularExpression address(QStringLiteral("^(file:|[A-Za-z][A-Za-z0-9+.-]+://)"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    QList<QUrl> urls;
+    urls.reserve(files.size());
+    for (const QString &file : files) {
+        if (address.match(file).hasMatch())
+            urls << QUrl(file);
+        else
+            urls << QUrl::fromLocalFile(QDir(workingFolder).absoluteFilePath(file));
+    }
+    return urls;
+}
+
 void setUpWindowAfterFirstFrame(QQuickWindow *window)
 {
     // frameSwapped may come from the render thread: the set-up runs on the window's own thread.
@@ -245,16 +313,33 @@ void reportStartupError(const std::exception &error)
 
 int runVelmo(int argc, char **argv, const std::function<void(QQuickWindow *)> &beforeEventLoop)
 {
+    // Velmo has no options of its own and Qt is given none: every argument is a file to share, so
+    // that a file named "-style" or "-reverse" is shared and not taken as one of Qt's.
+    const QStringList arguments = commandLineFiles(argc, argv);
     // The settings come first, so that what is wrong with them is told even where no window can
     // open to mend it.
     std::unique_ptr<SettingsService> settings = loadSettings();
-    for (const QString &problem : settings->problems())
-        std::fprintf(stderr, "velmo: %s\n", Logger::redacted(problem).toUtf8().constData());
-    if (!settings->problems().isEmpty() && !platform::displayAvailable())
+    if (!settings->problems().isEmpty() && !platform::displayAvailable()) {
+        for (const QString &problem : settings->problems())
+            std::fprintf(stderr, "velmo: %s\n", Logger::redacted(problem).toUtf8().constData());
         return 1;
-    VelmoApplication app(argc, argv);
+    }
+    int qtArgc = 1;
+    VelmoApplication app(qtArgc, argv);
     // Desktops match the window to its menu entry and icon by this name.
     QGuiApplication::setDesktopFileName(QStringLiteral(VELMO_APP_ID));
+    // Made absolute here: the Velmo that takes them works in a folder of its own.
+    const QList<QUrl> files = fileAddresses(arguments, QDir::currentPath());
+    SingleInstance instance(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation));
+    try {
+        if (instance.start(files) == SingleInstance::Start::HandedOver)
+            return 0;
+    } catch (const std::exception &error) {
+        reportStartupError(error);
+        return 1;
+    }
+    for (const QString &problem : settings->problems())
+        std::fprintf(stderr, "velmo: %s\n", Logger::redacted(problem).toUtf8().constData());
     VelmoView view;
     try {
         view = startView(std::move(settings));
@@ -262,12 +347,13 @@ int runVelmo(int argc, char **argv, const std::function<void(QQuickWindow *)> &b
         reportStartupError(error);
         return 1;
     }
-    // What Qt has not taken as its own options: the files to share, as a file manager hands them.
-    shareAtStart(view, QCoreApplication::arguments().mid(1));
+    shareWhenHome(view, files, false);
+    instance.setReceiver([&view](const QList<QUrl> &handed) { shareHandedOver(view, handed); });
     if (beforeEventLoop)
         beforeEventLoop(view.window);
     const int code = VelmoApplication::exec();
     // Services hold Qt objects that must not outlive the application object.
+    instance.setReceiver({});
     view = {};
     locator().reset();
     return code;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "archive/archive_inputs.h"
 
+#include <algorithm>
+#include <optional>
 #include <utility>
 
 #include <QDir>
@@ -13,10 +15,90 @@
 #ifdef Q_OS_UNIX
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
 #include <sys/stat.h>
 #endif
 
 namespace archive_inputs {
+
+namespace {
+
+#ifdef Q_OS_UNIX
+Stamp stampOf(const struct stat &status)
+{
+    return Stamp{std::uint64_t(status.st_size),
+                 std::int64_t(status.st_mtim.tv_sec) * 1000000000 + std::int64_t(status.st_mtim.tv_nsec),
+                 std::uint64_t(status.st_dev), std::uint64_t(status.st_ino)};
+}
+#endif
+
+//! The stamp of the file at `path`, which `info` describes.
+Stamp stampOf(const QString &path, const QFileInfo &info)
+{
+#ifdef Q_OS_UNIX
+    Q_UNUSED(info)
+    struct stat status
+    {
+    };
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        failToRead(path, QString::fromLocal8Bit(std::strerror(errno)));
+    return stampOf(status);
+#else
+    Q_UNUSED(path)
+    return Stamp{std::uint64_t(std::max<qint64>(info.size(), 0)),
+                 info.lastModified().toMSecsSinceEpoch() * 1000000, 0, 0};
+#endif
+}
+
+#ifdef Q_OS_UNIX
+//! Whether the folder `parent` holds an entry whose name on disk is not UTF-8 and reads as `name`.
+//! Qt's own listings leave such names out.
+bool holdsUnreadableName(const QString &parent, const QString &name)
+{
+    DIR *folder = ::opendir(QFile::encodeName(parent).constData());
+    if (!folder)
+        return false;
+    bool found = false;
+    while (const dirent *entry = ::readdir(folder)) {
+        const QByteArray bytes(entry->d_name);
+        if (!bytes.isValidUtf8() && QFile::decodeName(bytes) == name) {
+            found = true;
+            break;
+        }
+    }
+    ::closedir(folder);
+    return found;
+}
+#endif
+
+//! The part of `path` whose name on disk is not UTF-8, if that is why `path` names no file. Qt
+//! reads such a name as UTF-8 with U+FFFD in place of each byte it cannot read, wherever a name
+//! comes from (a drop, the file dialog, the command line), and the name so read opens nothing.
+std::optional<QString> partNotUtf8(const QString &path)
+{
+#ifdef Q_OS_UNIX
+    if (!path.contains(QChar::ReplacementCharacter))
+        return std::nullopt;
+    QString part = QFileInfo(path).absoluteFilePath();
+    for (;;) {
+        const QFileInfo info(part);
+        if (info.exists())
+            return std::nullopt;
+        const QString parent = info.absolutePath();
+        if (parent == part)
+            return std::nullopt;
+        if (info.fileName().contains(QChar::ReplacementCharacter) &&
+            holdsUnreadableName(parent, info.fileName()))
+            return part;
+        part = parent;
+    }
+#else
+    Q_UNUSED(path)
+    return std::nullopt;
+#endif
+}
+
+} // namespace
 
 // Looks at every input before the archive exists, so a missing file, a folder or a file too large
 // refuses the archive without leaving a partial one behind.
@@ -38,15 +120,29 @@ std::vector<Input> check(const QStringList &files, const ZipLimits &limits)
     for (const QString &path : files) {
         const QFileInfo info(path);
         const QString shown = QDir::toNativeSeparators(path);
-        if (!info.exists())
+        if (!info.exists()) {
+            const std::optional<QString> notUtf8 = partNotUtf8(path);
+            if (notUtf8 && *notUtf8 == QFileInfo(path).absoluteFilePath())
+                throw FileSystemError(
+                    QStringLiteral("Cannot add \"%1\": its name is not valid UTF-8, which is "
+                                   "all Velmo can open; rename it and share it again.")
+                        .arg(shown));
+            if (notUtf8)
+                throw FileSystemError(
+                    QStringLiteral("Cannot add \"%1\": the name of the folder \"%2\" is not "
+                                   "valid UTF-8, which is all Velmo can open; rename the "
+                                   "folder and share the file again.")
+                        .arg(shown, QDir::toNativeSeparators(*notUtf8)));
             throw FileSystemError(QStringLiteral("Cannot add \"%1\": the file does not exist.").arg(shown));
+        }
         if (info.isDir())
             throw FileSystemError(
                 QStringLiteral("Cannot add \"%1\": it is a folder, not a file.").arg(shown));
         // Opening a pipe or a device could wait forever or read without end.
         if (!info.isFile())
             throw FileSystemError(QStringLiteral("Cannot add \"%1\": it is not a regular file.").arg(shown));
-        Input input{path, entryName(path), std::uint64_t(info.size())};
+        Input input{path, entryName(path), 0, stampOf(path, info)};
+        input.size = input.stamp.size;
         if (input.size > limits.maxEntrySize) {
             throw ArchiveTooLargeError(QStringLiteral("Cannot add \"%1\": files of 4 GiB or more need ZIP64 "
                                                       "archives, which Velmo does not write.")
@@ -103,6 +199,27 @@ void failToRead(const QString &path, const QString &reason)
 {
     throw FileSystemError(
         QStringLiteral("Cannot read \"%1\": %2").arg(QDir::toNativeSeparators(path), reason));
+}
+
+Stamp stampOf(const QFile &file)
+{
+#ifdef Q_OS_UNIX
+    struct stat status
+    {
+    };
+    if (::fstat(file.handle(), &status) != 0)
+        failToRead(file.fileName(), QString::fromLocal8Bit(std::strerror(errno)));
+    return stampOf(status);
+#else
+    return Stamp{std::uint64_t(std::max<qint64>(file.size(), 0)),
+                 file.fileTime(QFileDevice::FileModificationTime).toMSecsSinceEpoch() * 1000000, 0, 0};
+#endif
+}
+
+void failChanged(const QString &path)
+{
+    throw FileSystemError(QStringLiteral("%1 changed while it was being packed; share it again.")
+                              .arg(QFileInfo(path).fileName()));
 }
 
 } // namespace archive_inputs

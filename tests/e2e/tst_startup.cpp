@@ -326,6 +326,55 @@ private slots:
             QStringList());
     }
 
+    // Velmo has no options, and Qt takes none from its command line: every argument is a file to
+    // share, those that look like Qt's options too, but a first "--", which ends the options.
+    void everyArgumentIsAFileToShare()
+    {
+        StandInServer server;
+        server.setToken(QString::fromLatin1(token));
+        server.addRepository(QStringLiteral("someone"), QStringLiteral("files"));
+        QVERIFY(server.start());
+        QTemporaryDir config;
+        QVERIFY(QDir().mkpath(QDir(config.path()).filePath("Velmo")));
+        QFile settings(QDir(config.path()).filePath("Velmo/.env"));
+        QVERIFY(settings.open(QIODevice::WriteOnly));
+        settings.write(validSettings + "GITHUB_API_BASE_URL=" + server.githubApiBaseUrl().toEncoded() +
+                       "\nSHORTENER_BASE_URL=" + server.shortenerBaseUrl().toEncoded() + "\n");
+        settings.close();
+
+        QTemporaryDir work;
+        const QStringList names{"-style", "-platform", "-geometry", "-reverse", "-x", "--", "notes:1.txt"};
+        QStringList paths;
+        for (const QString &name : names) {
+            QFile file(QDir(work.path()).filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("the file " + name.toUtf8() + '\n');
+            paths << file.fileName();
+        }
+        QProcess velmo;
+        velmo.setProcessEnvironment(headlessEnvironment(config.path()));
+        velmo.setWorkingDirectory(work.path());
+        velmo.start(QStringLiteral(VELMO_BINARY_DIR "/velmo"),
+                    {"-style", "-platform", "-geometry", "-reverse", "--", "-x", "--", "notes:1.txt"});
+        QVERIFY(velmo.waitForStarted());
+        const auto stop = qScopeGuard([&velmo] {
+            velmo.kill();
+            velmo.waitForFinished();
+        });
+        QTRY_COMPARE_WITH_TIMEOUT(server.storedPaths().size(), 1, 30000);
+
+        const QStringList stored = server.storedPaths().first().split(u'/');
+        QVERIFY2(stored.last().startsWith(QStringLiteral("-style_")), qPrintable(stored.last()));
+        QTemporaryDir received;
+        QFile archive(received.filePath(QStringLiteral("shared.zip")));
+        QVERIFY(archive.open(QIODevice::WriteOnly));
+        archive.write(
+            server.storedFile(stored[0], stored[1], stored.mid(2).join(u'/')).value_or(QByteArray()));
+        archive.close();
+        QCOMPARE(ArchiveReaders::checkWithUnzip(archive.fileName(), ArchiveReaders::entriesOf(paths)),
+                 QStringList());
+    }
+
     void programRunsWithSettings()
     {
         QTemporaryDir config;

@@ -577,6 +577,74 @@ private slots:
         QVERIFY(!QFileInfo::exists(archive));
     }
 
+    // An entry must be the file as it was checked: one written to, cut short, grown or replaced
+    // while it is packed fails the share, as a file that vanishes does, and leaves no archive.
+    void failsOnAFileThatChangesWhilePacked_data()
+    {
+        QTest::addColumn<bool>("inPieces");
+        QTest::addColumn<QString>("change");
+        for (const bool inPieces : {false, true}) {
+            const char *kind = inPieces ? "a file read in pieces" : "a file read whole";
+            for (const char *change : {"truncated", "extended", "rewritten", "replaced"})
+                QTest::newRow(
+                    qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(kind), QLatin1String(change))))
+                    << inPieces << QString::fromLatin1(change);
+        }
+    }
+
+    void failsOnAFileThatChangesWhilePacked()
+    {
+        QFETCH(bool, inPieces);
+        QFETCH(QString, change);
+        const QByteArray content = randomBytes(300000, 8);
+        const QString changing = write(QStringLiteral("changing.bin"), content);
+        const QStringList files{write(QStringLiteral("first.bin"), randomBytes(70000, 5)), changing};
+        // Changed long ago, so that a change now gives it another time whatever the file system's
+        // clock granularity.
+        age(changing);
+        const QString other = write(QStringLiteral("other.bin"), randomBytes(300000, 9));
+        age(other);
+
+        // One thread, which reads each piece when its turn comes: the check before a piece of the
+        // changing file is where it changes, after the first file (and, in pieces, after its first
+        // piece) was read.
+        ZipBuildOptions options;
+        options.threads = 1;
+        options.chunkSize = inPieces ? 64 << 10 : 0;
+        const int changeAt = inPieces ? 3 : 2;
+        int checks = 0;
+        options.cancelled = [&] {
+            if (++checks != changeAt)
+                return false;
+            if (change == u"replaced") {
+                QFile::remove(changing);
+                QFile::rename(other, changing);
+                return false;
+            }
+            QFile file(changing);
+            if (change == u"truncated") {
+                file.resize(50000);
+            } else if (change == u"extended") {
+                file.open(QIODevice::Append);
+                file.write("more");
+            } else {
+                file.open(QIODevice::ReadWrite);
+                file.write(randomBytes(content.size(), 10));
+            }
+            return false;
+        };
+        const QString archive = m_dir->filePath(QStringLiteral("out.zip"));
+        try {
+            ZipArchiveBuilder(std::move(options)).build(archive, files);
+            QFAIL("the build finished");
+        } catch (const FileSystemError &error) {
+            QCOMPARE(error.message(),
+                     QStringLiteral("changing.bin changed while it was being packed; share it again."));
+        }
+        QCOMPARE(checks, changeAt);
+        QVERIFY(!QFileInfo::exists(archive));
+    }
+
     void failsOnAnEmptyList()
     {
         RandomService random(1);
