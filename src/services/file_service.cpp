@@ -11,7 +11,26 @@
 #include "services/history_service.h"
 #include "services/locator.h"
 #include "services/logger.h"
+#include "services/toast_service.h"
 #include "services/zip_service.h"
+
+namespace {
+
+// A share whose folders held what its archive leaves out ends with a toast that says so.
+void tellWhatWasLeftOut(const folder_tree::LeftOut &leftOut)
+{
+    const QString notice = ZipService::leftOutNotice(leftOut);
+    if (notice.isEmpty())
+        return;
+    logger().debug(notice);
+    try {
+        locator().get<ToastService>().showNotice(QStringLiteral("error"), notice);
+    } catch (const NotInitializedError &) {
+        // No screen to show it on; the log has it.
+    }
+}
+
+} // namespace
 
 FileService::FileService(std::unique_ptr<FileDialog> dialog)
     : m_githubService(&locator().get<GithubService>()), m_zipService(locator().get<ZipService>()),
@@ -86,20 +105,22 @@ QCoro::Task<void> FileService::shareFiles(QStringList paths, QList<QUrl> unreada
         if (paths.contains(QString()))
             throw ArgumentError(QStringLiteral("The file dialog gave a choice without a path"));
 
-        const QString archive = co_await m_zipService.zipFile(paths, control.get());
+        const ZipService::Packed packed = co_await m_zipService.pack(paths, control.get());
+        const QString &archive = packed.path;
         if (isNewest(run)) {
             m_state.setFileName(QFileInfo(archive).fileName());
             m_state.setZipping(false);
         }
 
         const UploadedShare share = co_await github.uploadFileAnonymous(archive, control.get());
-        recordInHistory(paths, archive, share);
+        recordInHistory(paths, archive, packed.built.folderFiles.front(), share);
         m_state.setPrivateRepository(share.privateRepository);
         emit shared(share);
         if (isNewest(run)) {
             endNewest();
             m_state.setLink(share.link);
         }
+        tellWhatWasLeftOut(packed.built.leftOut);
     } catch (...) {
         // The first share may have learnt what the repository is before it failed.
         if (const auto &repository = github.repository())
@@ -119,13 +140,15 @@ void FileService::endNewest()
     m_state.setZipping(false);
 }
 
-void FileService::recordInHistory(const QStringList &paths, const QString &archivePath,
+void FileService::recordInHistory(const QStringList &paths, const QString &archivePath, qint64 folderFiles,
                                   const UploadedShare &share)
 {
     HistoryEntry entry;
     entry.sharedAt = QDateTime::currentDateTimeUtc();
-    entry.firstFileName = QFileInfo(paths.constFirst()).fileName();
+    // A folder's path may end in a separator, after which its name would be empty.
+    entry.firstFileName = QFileInfo(QDir::cleanPath(paths.constFirst())).fileName();
     entry.fileCount = int(paths.size());
+    entry.folderFiles = folderFiles;
     entry.archiveName = QFileInfo(archivePath).fileName();
     entry.share = share;
     // The link is had: a history that cannot keep it must not take it from the person.

@@ -66,8 +66,10 @@ private:
     //! The newest run has ended (`finished` with a link, or not): the state shows it.
     void endNewest();
 
-    //! Keeps the finished share of `paths`, packed into `archivePath`, in the history.
-    void recordInHistory(const QStringList &paths, const QString &archivePath, const UploadedShare &share);
+    //! Keeps the finished share of `paths`, packed into `archivePath`, in the history; `folderFiles`
+    //! are the files of the first item's tree when it is a folder, -1 for a file.
+    void recordInHistory(const QStringList &paths, const QString &archivePath, qint64 folderFiles,
+                         const UploadedShare &share);
 
     ShareState m_state;
     //! The runs that accepted files, counted; the last one owns the state.
