@@ -89,7 +89,7 @@ Checked check(const QStringList &files, const ZipLimits &limits)
                                                        std::max<std::uint64_t>(limits.maxEntries, 1) *
                                                            countGuardFactor);
             entries += tree.entryCount;
-            countCut = countCut || tree.countCut;
+            countCut = tree.countCut;
             checked.folderFiles.push_back(std::int64_t(tree.files));
             checked.leftOut += tree.leftOut;
             for (folder_tree::Entry &entry : tree.entries) {
@@ -98,6 +98,9 @@ Checked check(const QStringList &files, const ZipLimits &limits)
                           entry.mode},
                     entryShown);
             }
+            // Refused already: the rest need not be walked.
+            if (countCut)
+                break;
             continue;
         }
         // Opening a pipe or a device could wait forever or read without end.
@@ -111,7 +114,7 @@ Checked check(const QStringList &files, const ZipLimits &limits)
         throw ArchiveTooLargeError(QStringLiteral("Cannot build an archive of %1%2 entries (files and empty "
                                                   "folders): a ZIP archive without ZIP64 holds at most %3.")
                                        .arg(countCut ? QStringLiteral("more than ") : QString())
-                                       .arg(entries)
+                                       .arg(countCut ? entries - 1 : entries)
                                        .arg(limits.maxEntries));
     }
     if (worstEnd > limits.maxArchiveSize || centralSize > limits.maxArchiveSize) {

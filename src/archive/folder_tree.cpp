@@ -220,7 +220,7 @@ private:
             ++m_tree.files;
         if (m_tree.entries.size() < m_keep)
             m_tree.entries.push_back(std::move(entry));
-        if (++m_tree.entryCount >= m_guard)
+        if (++m_tree.entryCount > m_guard)
             m_tree.countCut = true;
     }
 

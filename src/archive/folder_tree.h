@@ -53,7 +53,7 @@ struct Tree
     std::vector<Entry> entries;
     //! Entries the tree gives, the files and the folders of their own, kept or not.
     std::uint64_t entryCount = 0;
-    //! True when the walk gave up counting at its guard: the tree holds more than entryCount.
+    //! True when the walk gave up counting past its guard: the tree holds at least entryCount.
     bool countCut = false;
     //! Regular files among the entries.
     std::uint64_t files = 0;
