@@ -85,9 +85,9 @@ Checked check(const QStringList &files, const ZipLimits &limits)
         if (info.isDir()) {
             folders = true;
             const std::uint64_t room = entries <= limits.maxEntries ? limits.maxEntries - entries + 1 : 0;
-            folder_tree::Tree tree = folder_tree::walk(path, folderName(path, taken), room,
-                                                       std::max<std::uint64_t>(limits.maxEntries, 1) *
-                                                           countGuardFactor);
+            folder_tree::Tree tree =
+                folder_tree::walk(path, folderName(path, taken), room,
+                                  std::max<std::uint64_t>(limits.maxEntries, 1) * countGuardFactor);
             entries += tree.entryCount;
             countCut = tree.countCut;
             checked.folderFiles.push_back(std::int64_t(tree.files));

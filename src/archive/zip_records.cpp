@@ -111,8 +111,7 @@ QByteArray localSizes(const Entry &entry)
 void appendCentralEntry(QByteArray &directory, const Entry &entry, DosStamp stamp)
 {
     add32(directory, centralHeaderSignature);
-    add16(directory,
-          entry.unixHost || (entry.flags & utf8NameFlag) != 0 ? versionMadeOnUnix : versionMadeBy);
+    add16(directory, entry.unixHost || (entry.flags & utf8NameFlag) != 0 ? versionMadeOnUnix : versionMadeBy);
     addSharedFields(directory, entry, stamp, true);
     add16(directory, 0); // comment length
     add16(directory, 0); // disk number start

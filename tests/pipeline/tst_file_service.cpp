@@ -204,8 +204,8 @@ private slots:
         const QString beside = fixture.writeFile("notes.txt", "notes");
 
         // A file manager may hand over a folder's address with a closing "/".
-        const auto outcome =
-            runToEnd(files.getLinkFromDroppedFiles({QUrl::fromLocalFile(folder + u'/'), QUrl::fromLocalFile(beside)}));
+        const auto outcome = runToEnd(
+            files.getLinkFromDroppedFiles({QUrl::fromLocalFile(folder + u'/'), QUrl::fromLocalFile(beside)}));
         QVERIFY2(!outcome->failure, qPrintable(failureText(outcome->failure)));
         QVERIFY2(files.fileName().startsWith("Photos_"), qPrintable(files.fileName()));
 
@@ -222,11 +222,11 @@ private slots:
         QVERIFY(out.open(QIODevice::WriteOnly));
         out.write(fixture.server().storedFile(share.owner, share.repo, share.path).value_or(QByteArray()));
         out.close();
-        const QStringList problems = ArchiveReaders::checkWithPython(
-            archive, {{"Photos/2024/.thumbs", "thumbs"},
-                      {"Photos/2024/snow.jpg", "snow"},
-                      {"Photos/beach.jpg", "beach"},
-                      {"notes.txt", "notes"}});
+        const QStringList problems =
+            ArchiveReaders::checkWithPython(archive, {{"Photos/2024/.thumbs", "thumbs"},
+                                                      {"Photos/2024/snow.jpg", "snow"},
+                                                      {"Photos/beach.jpg", "beach"},
+                                                      {"notes.txt", "notes"}});
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));
     }
 

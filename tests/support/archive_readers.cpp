@@ -8,12 +8,12 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QSet>
-#include <QTemporaryDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QSet>
+#include <QTemporaryDir>
 
 #include <sys/stat.h>
 
@@ -128,7 +128,8 @@ QString shownMode(quint32 mode)
 
 bool modesExpected(const QList<ExpectedEntry> &expected)
 {
-    return std::any_of(expected.cbegin(), expected.cend(), [](const ExpectedEntry &e) { return e.mode.has_value(); });
+    return std::any_of(expected.cbegin(), expected.cend(),
+                       [](const ExpectedEntry &e) { return e.mode.has_value(); });
 }
 
 // 7-Zip's listing shows a mode as ls does ("drwxr-x---"), after the MS-DOS attributes.
@@ -281,7 +282,8 @@ QStringList ArchiveReaders::unpackedByUnzip(const QString &archive, const QList<
     QTemporaryDir into;
     if (!into.isValid())
         return {QStringLiteral("no folder to unpack into")};
-    const Run unpack = run(QStringLiteral("unzip"), {QStringLiteral("-q"), archive, QStringLiteral("-d"), into.path()});
+    const Run unpack =
+        run(QStringLiteral("unzip"), {QStringLiteral("-q"), archive, QStringLiteral("-d"), into.path()});
     if (!unpack.failure.isEmpty() || unpack.exitCode != 0)
         return {QStringLiteral("unzip -d failed (%1): %2 %3")
                     .arg(unpack.exitCode)
@@ -324,7 +326,8 @@ QStringList ArchiveReaders::unpackedByUnzip(const QString &archive, const QList<
         const ExpectedEntry &e = **entry;
         if (e.mode && (quint32(status.st_mode) & 0xFFFF) != *e.mode)
             problems << QStringLiteral("unzip made %1 with mode %2, expected %3")
-                            .arg(shownName(name), shownMode(quint32(status.st_mode) & 0xFFFF), shownMode(*e.mode));
+                            .arg(shownName(name), shownMode(quint32(status.st_mode) & 0xFFFF),
+                                 shownMode(*e.mode));
         if (!folder) {
             QFile file(path);
             if (!file.open(QIODevice::ReadOnly) || file.readAll() != e.content)

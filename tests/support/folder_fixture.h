@@ -80,7 +80,9 @@ inline FolderFixture writeFolderFixture(const QString &parent)
 {
     using namespace folder_fixture_detail;
     const QString root = QDir(parent).filePath(QStringLiteral("Project"));
-    const auto at = [&](const QString &relative) { return root + u'/' + relative; };
+    const auto at = [&](const QString &relative) {
+        return root + u'/' + relative;
+    };
     const QByteArray readme = "# Project\n";
     const QByteArray script = "#!/bin/sh\necho built\n";
     const QByteArray source = "int main() { return 0; }\n";
@@ -93,7 +95,8 @@ inline FolderFixture writeFolderFixture(const QString &parent)
     writeFile(at(QStringLiteral(".env")), hidden, 0600);
     writeFile(at(QStringLiteral("src/main.cpp")), source, 0640);
     writeFile(at(QStringLiteral("src/util/helpers.h")), header, 0644);
-    writeFile(at(QStringLiteral(u"\u00dcn\u00efc\u00f8d\u00e9 \u2604/\u65e5\u672c\u8a9e.txt")), foreign, 0644);
+    writeFile(at(QStringLiteral(u"\u00dcn\u00efc\u00f8d\u00e9 \u2604/\u65e5\u672c\u8a9e.txt")), foreign,
+              0644);
     writeFile(at(QStringLiteral(".git/HEAD")), "ref: refs/heads/main\n", 0644);
     writeFile(at(QStringLiteral(".git/objects/ab/cdef")), "blob", 0444);
     writeFile(QDir(parent).filePath(QStringLiteral("outside.txt")), "outside", 0644);
@@ -128,8 +131,8 @@ inline FolderFixture writeFolderFixture(const QString &parent)
         {project + "src-link/util/helpers.h", header, 0100644},
         {project + "src/main.cpp", source, 0100640},
         {project + "src/util/helpers.h", header, 0100644},
-        {project + QStringLiteral(u"\u00dcn\u00efc\u00f8d\u00e9 \u2604/\u65e5\u672c\u8a9e.txt").toUtf8(), foreign,
-         0100644},
+        {project + QStringLiteral(u"\u00dcn\u00efc\u00f8d\u00e9 \u2604/\u65e5\u672c\u8a9e.txt").toUtf8(),
+         foreign, 0100644},
     };
     fixture.files = 9;
     return fixture;

@@ -46,7 +46,8 @@ struct Bytes
     [[nodiscard]] quint32 u32(qsizetype at) const { return u16(at) | u16(at + 2) << 16; }
 };
 
-folder_tree::LeftOut leftOut(int outside, int nowhere, int loops, int pipes, int sockets, int devices, int git)
+folder_tree::LeftOut leftOut(int outside, int nowhere, int loops, int pipes, int sockets, int devices,
+                             int git)
 {
     folder_tree::LeftOut counts;
     counts.linksOutside = outside;
@@ -148,7 +149,8 @@ private slots:
     void countsWhatItLeavesOutAndSaysSo()
     {
         const testing::FolderFixture fixture = testing::writeFolderFixture(m_dir->path());
-        const folder_tree::LeftOut counts = ZipArchiveBuilder().build(archivePath(), {fixture.folder}).leftOut;
+        const folder_tree::LeftOut counts =
+            ZipArchiveBuilder().build(archivePath(), {fixture.folder}).leftOut;
         QCOMPARE(counts.linksOutside, 1);
         QCOMPARE(counts.linksNowhere, 1);
         QCOMPARE(counts.linksInLoops, 3);
@@ -167,18 +169,19 @@ private slots:
         QTest::addColumn<folder_tree::LeftOut>("counts");
         QTest::addColumn<QString>("notice");
         QTest::newRow("nothing") << leftOut(0, 0, 0, 0, 0, 0, 0) << QString();
-        QTest::newRow("links outside") << leftOut(2, 0, 0, 0, 0, 0, 0)
-                                       << "2 links that point outside the folder were left out.";
-        QTest::newRow("one link outside") << leftOut(1, 0, 0, 0, 0, 0, 0)
-                                          << "1 link that points outside the folder was left out.";
-        QTest::newRow("the .git folder alone") << leftOut(0, 0, 0, 0, 0, 0, 1)
-                                               << "The folder's .git folder was left out.";
+        QTest::newRow("links outside")
+            << leftOut(2, 0, 0, 0, 0, 0, 0) << "2 links that point outside the folder were left out.";
+        QTest::newRow("one link outside")
+            << leftOut(1, 0, 0, 0, 0, 0, 0) << "1 link that points outside the folder was left out.";
+        QTest::newRow("the .git folder alone")
+            << leftOut(0, 0, 0, 0, 0, 0, 1) << "The folder's .git folder was left out.";
         QTest::newRow("two .git folders") << leftOut(0, 0, 0, 0, 0, 0, 2) << "2 .git folders were left out.";
         QTest::newRow("two reasons") << leftOut(0, 0, 0, 1, 1, 0, 0) << "1 pipe and 1 socket were left out.";
         QTest::newRow("devices") << leftOut(0, 0, 0, 0, 0, 3, 0) << "3 devices were left out.";
         QTest::newRow("a loop and a link nowhere")
-            << leftOut(0, 1, 1, 0, 0, 0, 0) << "1 link that points nowhere and 1 link that goes round in a loop "
-                                               "were left out.";
+            << leftOut(0, 1, 1, 0, 0, 0, 0)
+            << "1 link that points nowhere and 1 link that goes round in a loop "
+               "were left out.";
     }
 
     void saysWhatWasLeftOut()
@@ -242,8 +245,8 @@ private slots:
         QTest::newRow("a folder") << QStringList{"a/Photos"} << QByteArrayList{"Photos/x.jpg"} << "Photos_";
         QTest::newRow("a folder given with a closing slash")
             << QStringList{"a/Photos/"} << QByteArrayList{"Photos/x.jpg"} << "Photos_";
-        QTest::newRow("dots in the folder's name") << QStringList{"f/v1.2"} << QByteArrayList{"v1.2/r.txt"}
-                                                   << "v1_2_";
+        QTest::newRow("dots in the folder's name")
+            << QStringList{"f/v1.2"} << QByteArrayList{"v1.2/r.txt"} << "v1_2_";
         QTest::newRow("an empty folder") << QStringList{"e/Empty"} << QByteArrayList{"Empty/"} << "Empty_";
         QTest::newRow("two folders of one name")
             << QStringList{"a/Photos", "b/Photos"} << QByteArrayList{"Photos/x.jpg", "Photos (2)/y.jpg"}
@@ -252,7 +255,8 @@ private slots:
             << QStringList{"a/Photos", "b/Photos", "c/Photos (2)"}
             << QByteArrayList{"Photos/x.jpg", "Photos (2)/y.jpg", "Photos (2) (2)/z.jpg"} << "Photos_";
         QTest::newRow("a plain file keeps the name, the folder gives way")
-            << QStringList{"a/Photos", "d/Photos"} << QByteArrayList{"Photos (2)/x.jpg", "Photos"} << "Photos_";
+            << QStringList{"a/Photos", "d/Photos"} << QByteArrayList{"Photos (2)/x.jpg", "Photos"}
+            << "Photos_";
         QTest::newRow("two plain files of one name stay as they are")
             << QStringList{"d/Photos", "g/Photos", "a/Photos"}
             << QByteArrayList{"Photos", "Photos", "Photos (2)/x.jpg"} << "Photos_";
@@ -287,7 +291,8 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return packed || failure; }, 60000));
         QVERIFY(!failure);
         m_archives << packed->path;
-        QCOMPARE(QFileInfo(packed->path).fileName(), prefix + twin.getRandomString() + QStringLiteral(".zip"));
+        QCOMPARE(QFileInfo(packed->path).fileName(),
+                 prefix + twin.getRandomString() + QStringLiteral(".zip"));
 
         QList<ExpectedEntry> expected;
         for (const QByteArray &name : std::as_const(names))
@@ -315,9 +320,9 @@ private slots:
             << three << QStringList{"Big/a", "Big/b"} << QStringList{"Big/e1", "Big/e2"}
             << QStringList{"of 4 entries", "at most 3"};
         QTest::newRow("counting stops far beyond the limit")
-            << one << QStringList{"Big/1", "Big/2", "Big/3", "Big/4", "Big/5", "Big/6", "Big/7", "Big/8", "Big/9",
-                                  "Big/10", "Big/11", "Big/12", "Big/13", "Big/14", "Big/15", "Big/16", "Big/17",
-                                  "Big/18"}
+            << one << QStringList{"Big/1",  "Big/2",  "Big/3",  "Big/4",  "Big/5",  "Big/6",
+                                  "Big/7",  "Big/8",  "Big/9",  "Big/10", "Big/11", "Big/12",
+                                  "Big/13", "Big/14", "Big/15", "Big/16", "Big/17", "Big/18"}
             << QStringList() << QStringList{"of more than 16 entries", "at most 1"};
         QTest::newRow("a file inside too large for its entry")
             << small << QStringList{"Big/a", "Big/sub/much too large"} << QStringList()

@@ -89,8 +89,9 @@ HistoryListModel::Row HistoryListModel::rowOf(const HistoryEntry &entry) const
     row.size = m_locale.formattedDataSize(entry.share.size, 1, QLocale::DataSizeIecFormat);
     row.name = entry.firstFileName;
     if (entry.folderFiles >= 0) {
-        row.name += entry.folderFiles == 1 ? QStringLiteral("/ (1 file)")
-                                           : QStringLiteral("/ (%1 files)").arg(m_locale.toString(entry.folderFiles));
+        row.name += entry.folderFiles == 1
+                        ? QStringLiteral("/ (1 file)")
+                        : QStringLiteral("/ (%1 files)").arg(m_locale.toString(entry.folderFiles));
     }
     return row;
 }
