@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 #include "archive/thread_compressor.h"
 #include "archive/zip_records.h"
@@ -20,7 +21,6 @@
 #endif
 
 namespace archive_inputs {
-
 namespace {
 
 #ifdef Q_OS_UNIX
@@ -98,11 +98,28 @@ std::optional<QString> partNotUtf8(const QString &path)
 #endif
 }
 
+// Links inside a folder may lead into the same folders again and again: counting past the limit
+// stops this many times beyond it.
+constexpr std::uint64_t countGuardFactor = 16;
+
+// A folder's entries begin with its own name, or, when an item before it or a plain file already
+// takes that name, with the first of "NAME (2)", "NAME (3)" and on that none takes: a file and a
+// folder of one name could not both be unpacked.
+QByteArray folderName(const QString &folder, QSet<QByteArray> &taken)
+{
+    const QByteArray own = entryName(QDir::cleanPath(folder));
+    QByteArray name = own;
+    for (int n = 2; taken.contains(name); ++n)
+        name = own + " (" + QByteArray::number(n) + ')';
+    taken.insert(name);
+    return name;
+}
+
 } // namespace
 
-// Looks at every input before the archive exists, so a missing file, a folder or a file too large
-// refuses the archive without leaving a partial one behind.
-std::vector<Input> check(const QStringList &files, const ZipLimits &limits)
+// Looks at every input before the archive exists, so a missing file, a file too large or too many
+// of them refuse the archive without leaving a partial one behind.
+Checked check(const QStringList &files, const ZipLimits &limits)
 {
     if (files.isEmpty())
         throw FileSystemError(QStringLiteral("There are no files to put into the archive."));
@@ -113,10 +130,30 @@ std::vector<Input> check(const QStringList &files, const ZipLimits &limits)
                 .arg(files.size())
                 .arg(limits.maxEntries));
     }
-    std::vector<Input> inputs;
+    QSet<QByteArray> taken;
+    for (const QString &path : files) {
+        if (!QFileInfo(path).isDir())
+            taken.insert(entryName(path).split('/').constFirst());
+    }
+    Checked checked;
+    std::vector<Input> &inputs = checked.inputs;
     inputs.reserve(size_t(files.size()));
     std::uint64_t worstEnd = 0;
     std::uint64_t centralSize = 0;
+    std::uint64_t entries = 0;
+    bool countCut = false;
+    bool folders = false;
+    const auto add = [&](Input input, const QString &shown) {
+        if (input.size > limits.maxEntrySize) {
+            throw ArchiveTooLargeError(QStringLiteral("Cannot add \"%1\": files of 4 GiB or more need ZIP64 "
+                                                      "archives, which Velmo does not write.")
+                                           .arg(shown));
+        }
+        worstEnd += zip_records::localHeaderSize + std::uint64_t(input.name.size()) +
+                    thread_compressor::bound(input.size);
+        centralSize += zip_records::centralHeaderSize + std::uint64_t(input.name.size());
+        inputs.push_back(std::move(input));
+    };
     for (const QString &path : files) {
         const QFileInfo info(path);
         const QString shown = QDir::toNativeSeparators(path);
@@ -135,29 +172,58 @@ std::vector<Input> check(const QStringList &files, const ZipLimits &limits)
                         .arg(shown, QDir::toNativeSeparators(*notUtf8)));
             throw FileSystemError(QStringLiteral("Cannot add \"%1\": the file does not exist.").arg(shown));
         }
-        if (info.isDir())
-            throw FileSystemError(
-                QStringLiteral("Cannot add \"%1\": it is a folder, not a file.").arg(shown));
+        if (info.isDir()) {
+            folders = true;
+            const std::uint64_t room = entries <= limits.maxEntries ? limits.maxEntries - entries + 1 : 0;
+            folder_tree::Tree tree =
+                folder_tree::walk(path, folderName(path, taken), room,
+                                  std::max<std::uint64_t>(limits.maxEntries, 1) * countGuardFactor);
+            entries += tree.entryCount;
+            countCut = tree.countCut;
+            checked.folderFiles.push_back(std::int64_t(tree.files));
+            checked.leftOut += tree.leftOut;
+            for (folder_tree::Entry &entry : tree.entries) {
+                const QString entryShown = QDir::toNativeSeparators(entry.path);
+                Input input{std::move(entry.path),
+                            std::move(entry.name),
+                            entry.size,
+                            true,
+                            entry.directory,
+                            entry.mode};
+                // What the pipeline compares the file with as it reads it: it may change after the walk.
+                if (!input.directory) {
+                    input.stamp = stampOf(input.path, QFileInfo(input.path));
+                    input.size = input.stamp.size;
+                }
+                add(std::move(input), entryShown);
+            }
+            // Refused already: the rest need not be walked.
+            if (countCut)
+                break;
+            continue;
+        }
         // Opening a pipe or a device could wait forever or read without end.
         if (!info.isFile())
             throw FileSystemError(QStringLiteral("Cannot add \"%1\": it is not a regular file.").arg(shown));
-        Input input{path, entryName(path), 0, stampOf(path, info)};
+        Input input{path, entryName(path)};
+        input.stamp = stampOf(path, info);
         input.size = input.stamp.size;
-        if (input.size > limits.maxEntrySize) {
-            throw ArchiveTooLargeError(QStringLiteral("Cannot add \"%1\": files of 4 GiB or more need ZIP64 "
-                                                      "archives, which Velmo does not write.")
-                                           .arg(shown));
-        }
-        worstEnd += zip_records::localHeaderSize + std::uint64_t(input.name.size()) +
-                    thread_compressor::bound(input.size);
-        centralSize += zip_records::centralHeaderSize + std::uint64_t(input.name.size());
-        inputs.push_back(std::move(input));
+        add(std::move(input), shown);
+        ++entries;
+        checked.folderFiles.push_back(-1);
+    }
+    if (folders && (entries > limits.maxEntries || countCut)) {
+        throw ArchiveTooLargeError(QStringLiteral("Cannot build an archive of %1%2 entries (files and empty "
+                                                  "folders): a ZIP archive without ZIP64 holds at most %3.")
+                                       .arg(countCut ? QStringLiteral("more than ") : QString())
+                                       .arg(countCut ? entries - 1 : entries)
+                                       .arg(limits.maxEntries));
     }
     if (worstEnd > limits.maxArchiveSize || centralSize > limits.maxArchiveSize) {
         throw ArchiveTooLargeError(QStringLiteral("Cannot build the archive: together the files could reach "
                                                   "4 GiB, which needs ZIP64, which Velmo does not write."));
     }
-    return inputs;
+    return checked;
 }
 
 QByteArray entryName(const QString &path)

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "archive/folder_tree.h"
 #include "archive/zip_limits.h"
 
 class QFile;
@@ -29,19 +30,38 @@ struct Stamp
     friend bool operator==(const Stamp &, const Stamp &) = default;
 };
 
-//! One file to be added, as it was when checked.
+//! One file to be added, as it was when checked, or a folder's own entry.
 struct Input
 {
     QString path;
     QByteArray name;
     std::uint64_t size = 0;
+    //! Part of a folder's tree, whose entries say they were made on Unix so that readers restore
+    //! their modes.
+    bool inTree = false;
+    //! A folder's own entry: no content, its mode taken when the folder was walked.
+    bool directory = false;
+    std::uint32_t mode = 0;
+    //! A file's stamp when it was checked; none for a folder's own entry.
     Stamp stamp;
 };
 
-//! Every file as an Input, in order, once each has been found to be a regular file within
-//! `limits` and the archive of them all, compressed at worst, also fits. Throws FileSystemError
-//! naming the first file that cannot be added, or ArchiveTooLargeError.
-[[nodiscard]] std::vector<Input> check(const QStringList &files, const ZipLimits &limits);
+//! The inputs of one archive, and what its folders gave and left out.
+struct Checked
+{
+    std::vector<Input> inputs;
+    //! For each item given, in order: the files of its tree for a folder, -1 for a plain file.
+    std::vector<std::int64_t> folderFiles;
+    folder_tree::LeftOut leftOut;
+};
+
+//! Every item as the Inputs of its entries, in order: a plain file as one entry named after its
+//! base name, a folder as the entries of its tree, named after the folder (a second folder of a
+//! name already taken by an item before or by a plain file gets " (2)", and so on). Each file has
+//! been found to be a regular file within `limits`, and the archive of them all, compressed at
+//! worst, also fits. Throws FileSystemError naming the first item that cannot be added, or
+//! ArchiveTooLargeError.
+[[nodiscard]] Checked check(const QStringList &items, const ZipLimits &limits);
 
 //! The entry name of `path`: its base name as UTF-8, back-slashes made "/", and any empty, "."
 //! or ".." part made "_" so that no entry escapes the folder it is extracted into.

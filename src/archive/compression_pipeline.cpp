@@ -31,6 +31,12 @@ using Compressed = CompressionPipeline::Compressed;
 
 Compressed compressPiece(const Input &input, const Piece &piece)
 {
+    // A folder's own entry holds nothing; its mode was taken when it was found.
+    if (input.directory) {
+        Compressed folder;
+        folder.mode = input.mode;
+        return folder;
+    }
     QFile file(input.path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         archive_inputs::failToRead(input.path, file.errorString());

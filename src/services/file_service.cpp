@@ -14,7 +14,26 @@
 #include "services/history_service.h"
 #include "services/locator.h"
 #include "services/logger.h"
+#include "services/toast_service.h"
 #include "services/zip_service.h"
+
+namespace {
+
+// A share whose folders held what its archive leaves out ends with a toast that says so.
+void tellWhatWasLeftOut(const folder_tree::LeftOut &leftOut)
+{
+    const QString notice = ZipService::leftOutNotice(leftOut);
+    if (notice.isEmpty())
+        return;
+    logger().debug(notice);
+    try {
+        locator().get<ToastService>().showNotice(QStringLiteral("error"), notice);
+    } catch (const NotInitializedError &) {
+        // No screen to show it on; the log has it.
+    }
+}
+
+} // namespace
 
 FileService::FileService(std::unique_ptr<FileDialog> dialog)
     : m_githubService(&locator().get<GithubService>()), m_zipService(locator().get<ZipService>()),
@@ -100,7 +119,8 @@ QCoro::Task<void> FileService::shareFiles(QStringList paths, QList<QUrl> unreada
         if (paths.contains(QString()))
             throw ArgumentError(QStringLiteral("The file dialog gave a choice without a path"));
 
-        const QString archive = co_await m_zipService.zipFile(paths, control.get());
+        const ZipService::Packed packed = co_await m_zipService.pack(paths, control.get());
+        const QString &archive = packed.path;
         if (BusyRun *busy = busyRun(run)) {
             busy->fileName = QFileInfo(archive).fileName();
             busy->zipping = false;
@@ -114,13 +134,14 @@ QCoro::Task<void> FileService::shareFiles(QStringList paths, QList<QUrl> unreada
         const ShareLifetime::Value kept = lifetime ? *lifetime : github.shareLifetime();
         const std::optional<QDateTime> expiresAt = locator().get<ExpiryService>().expiresAt(kept);
         const UploadedShare share = co_await github.uploadFileAnonymous(archive, control.get(), expiresAt);
-        recordInHistory(paths, archive, share);
+        recordInHistory(paths, archive, packed.built.folderFiles.front(), share);
         m_state.setPrivateRepository(share.privateRepository);
         emit shared(share);
         if (endRun(run)) {
             m_state.setLifetime(kept);
             m_state.setLink(share.link);
         }
+        tellWhatWasLeftOut(packed.built.leftOut);
     } catch (...) {
         // The first share may have learnt what the repository is before it failed.
         if (const auto &repository = github.repository())
@@ -162,13 +183,15 @@ bool FileService::endRun(quint64 run)
     return true;
 }
 
-void FileService::recordInHistory(const QStringList &paths, const QString &archivePath,
+void FileService::recordInHistory(const QStringList &paths, const QString &archivePath, qint64 folderFiles,
                                   const UploadedShare &share)
 {
     HistoryEntry entry;
     entry.sharedAt = locator().get<ExpiryService>().now();
-    entry.firstFileName = QFileInfo(paths.constFirst()).fileName();
+    // A folder's path may end in a separator, after which its name would be empty.
+    entry.firstFileName = QFileInfo(QDir::cleanPath(paths.constFirst())).fileName();
     entry.fileCount = int(paths.size());
+    entry.folderFiles = folderFiles;
     entry.archiveName = QFileInfo(archivePath).fileName();
     entry.share = share;
     entry.expiresAt = share.expiresAt;

@@ -88,8 +88,10 @@ private:
     //! nothing busy. True when it was shown.
     bool endRun(quint64 run);
 
-    //! Keeps the finished share of `paths`, packed into `archivePath`, in the history.
-    void recordInHistory(const QStringList &paths, const QString &archivePath, const UploadedShare &share);
+    //! Keeps the finished share of `paths`, packed into `archivePath`, in the history; `folderFiles`
+    //! are the files of the first item's tree when it is a folder, -1 for a file.
+    void recordInHistory(const QStringList &paths, const QString &archivePath, qint64 folderFiles,
+                         const UploadedShare &share);
 
     //! The lifetime the person chose for the next shares, if any.
     std::optional<ShareLifetime::Value> m_lifetime;

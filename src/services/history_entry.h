@@ -14,9 +14,11 @@ struct HistoryEntry
 {
     //! When the link was had, in UTC.
     QDateTime sharedAt;
-    //! The name of the first file shared, and how many there were.
+    //! The name of the first file or folder shared, and how many there were.
     QString firstFileName;
     int fileCount = 1;
+    //! The files in the first folder's tree when the first was a folder; -1 for a file.
+    qint64 folderFiles = -1;
     //! The archive's file name as it was built.
     QString archiveName;
     //! The link, the download address, the repository and how GitHub stores the archive.

@@ -134,6 +134,8 @@ Json encodeEntry(const HistoryEntry &entry)
         {"repository", text(share.owner + u'/' + share.repo)},
         {"private", share.privateRepository},
     };
+    if (entry.folderFiles >= 0)
+        object["folderFiles"] = entry.folderFiles;
     if (share.storage == UploadedShare::Storage::ReleaseAsset) {
         object["storage"] = "releaseAsset";
         object["assetId"] = share.assetId;
@@ -162,6 +164,8 @@ HistoryEntry decodeEntry(const Json &object)
     entry.firstFileName = textOf(object, "firstFile");
     entry.fileCount = int(std::min<qint64>(numberOf(object, "files", 1), 1 << 30));
     entry.archiveName = textOf(object, "archive");
+    if (object.contains("folderFiles"))
+        entry.folderFiles = numberOf(object, "folderFiles", 0);
 
     UploadedShare &share = entry.share;
     share.size = numberOf(object, "size", 0);

@@ -179,6 +179,34 @@ private slots:
         QVERIFY(!m_screen->shown(QStringLiteral("emptyText")));
     }
 
+    void aFolderShowsWithItsFiles_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<qint64>("folderFiles");
+        QTest::addColumn<int>("items");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("a folder") << "en_US" << qint64(123) << 1 << "Photos/ (123 files)";
+        QTest::newRow("one file in it") << "en_US" << qint64(1) << 1 << "Photos/ (1 file)";
+        QTest::newRow("an empty folder") << "en_US" << qint64(0) << 1 << "Photos/ (0 files)";
+        QTest::newRow("the count in the person's locale")
+            << "de_DE" << qint64(12345) << 1 << "Photos/ (12.345 files)";
+        QTest::newRow("a folder and two more") << "en_US" << qint64(7) << 3 << "Photos/ (7 files) + 2 files";
+    }
+
+    void aFolderShowsWithItsFiles()
+    {
+        QFETCH(QString, locale);
+        QFETCH(qint64, folderFiles);
+        QFETCH(int, items);
+        QFETCH(QString, name);
+        HistoryEntry folder =
+            kept(QStringLiteral("Photos"), items, 4096, QDateTime(QDate(2024, 3, 3), QTime(14, 5)), false,
+                 QStringLiteral("https://short.example/photos"));
+        folder.folderFiles = folderFiles;
+        load({folder}, locale);
+        QCOMPARE(rowText(0, "rowName"), name);
+    }
+
     void searchNarrowsTheListByName()
     {
         load(threeShares());

@@ -39,13 +39,16 @@ public:
     QStringList texts;
 };
 
-//! Share number `n`: a committed file, every third one a release asset, every fourth of several files.
+//! Share number `n`: a committed file, every third one a release asset, every fourth of several
+//! files, every second beginning with a folder.
 HistoryEntry share(int n)
 {
     HistoryEntry entry;
     entry.sharedAt = QDateTime(QDate(2024, 1, 1), QTime(9, 0), Qt::UTC).addSecs(60 * n);
     entry.firstFileName = QStringLiteral(u"r\u00e9sum\u00e9 %1.pdf").arg(n);
     entry.fileCount = n % 4 == 0 ? 3 : 1;
+    if (n % 2 == 0)
+        entry.folderFiles = 100 * n;
     entry.archiveName = QStringLiteral("r_sum__%1_pdf_AbCdEfGhIjKlMnO.zip").arg(n);
     UploadedShare &uploaded = entry.share;
     uploaded.link = QStringLiteral("https://is.gd/x%1").arg(n);
@@ -141,6 +144,7 @@ private slots:
             QCOMPARE(read.sharedAt, expected.sharedAt);
             QCOMPARE(read.firstFileName, expected.firstFileName);
             QCOMPARE(read.fileCount, expected.fileCount);
+            QCOMPARE(read.folderFiles, expected.folderFiles);
             QCOMPARE(read.archiveName, expected.archiveName);
             QCOMPARE(read.share.link, expected.share.link);
             QCOMPARE(read.share.downloadUrl, expected.share.downloadUrl);

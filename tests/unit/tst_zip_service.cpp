@@ -507,8 +507,8 @@ private slots:
         QTest::addColumn<QString>("reason");
         QTest::newRow("missing file") << "gone.txt"
                                       << "does not exist";
-        QTest::newRow("folder given as a file") << "folder"
-                                                << "folder";
+        QTest::newRow("a pipe") << "pipe"
+                                << "not a regular file";
         QTest::newRow("unreadable file") << "locked.txt"
                                          << "Permission denied";
     }
@@ -519,7 +519,7 @@ private slots:
         QFETCH(QString, reason);
         if (broken == u"locked.txt" && ::geteuid() == 0)
             QSKIP("root reads every file");
-        QDir(m_dir->path()).mkdir(QStringLiteral("folder"));
+        ::mkfifo(QFile::encodeName(m_dir->filePath(QStringLiteral("pipe"))).constData(), 0644);
         write(QStringLiteral("locked.txt"), "x", 0);
         const QString brokenPath = m_dir->filePath(broken);
         const QStringList files{write(QStringLiteral("fine.txt"), "fine"), brokenPath,

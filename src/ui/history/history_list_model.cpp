@@ -42,7 +42,7 @@ QVariant HistoryListModel::data(const QModelIndex &index, int role) const
         return row.key;
     case Qt::DisplayRole:
     case NameRole:
-        return row.entry.firstFileName;
+        return row.name;
     case MoreFilesRole:
         return row.entry.fileCount - 1;
     case DateRole:
@@ -110,6 +110,12 @@ HistoryListModel::Row HistoryListModel::rowOf(const HistoryEntry &entry) const
     row.key = entry.key();
     row.date = m_locale.toString(entry.sharedAt.toLocalTime(), QLocale::ShortFormat);
     row.size = m_locale.formattedDataSize(entry.share.size, 1, QLocale::DataSizeIecFormat);
+    row.name = entry.firstFileName;
+    if (entry.folderFiles >= 0) {
+        row.name += entry.folderFiles == 1
+                        ? QStringLiteral("/ (1 file)")
+                        : QStringLiteral("/ (%1 files)").arg(m_locale.toString(entry.folderFiles));
+    }
     updateTimeLeft(row);
     return row;
 }

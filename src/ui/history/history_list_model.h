@@ -75,6 +75,8 @@ private:
     {
         HistoryEntry entry;
         QString key;
+        //! The first file's name, or the first folder's as "FOLDER/ (123 files)".
+        QString name;
         QString date;
         QString size;
         bool removing = false;
