@@ -583,12 +583,16 @@ private slots:
     {
         QTest::addColumn<bool>("inPieces");
         QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("inFolder");
         for (const bool inPieces : {false, true}) {
             const char *kind = inPieces ? "a file read in pieces" : "a file read whole";
             for (const char *change : {"truncated", "extended", "rewritten", "replaced"})
                 QTest::newRow(
                     qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(kind), QLatin1String(change))))
-                    << inPieces << QString::fromLatin1(change);
+                    << inPieces << QString::fromLatin1(change) << false;
+            QTest::newRow(
+                qPrintable(QStringLiteral("%1 of a folder given, truncated").arg(QLatin1String(kind))))
+                << inPieces << QStringLiteral("truncated") << true;
         }
     }
 
@@ -596,9 +600,16 @@ private slots:
     {
         QFETCH(bool, inPieces);
         QFETCH(QString, change);
+        QFETCH(bool, inFolder);
         const QByteArray content = randomBytes(300000, 8);
-        const QString changing = write(QStringLiteral("changing.bin"), content);
-        const QStringList files{write(QStringLiteral("first.bin"), randomBytes(70000, 5)), changing};
+        // In a folder, its files go in by name: the first one's sorts first.
+        const QString folder = inFolder ? QStringLiteral("tree/") : QString();
+        if (inFolder)
+            QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("tree")));
+        const QString changing = write(folder + QStringLiteral("changing.bin"), content);
+        const QString first = write(folder + QStringLiteral("a-first.bin"), randomBytes(70000, 5));
+        const QStringList files =
+            inFolder ? QStringList{m_dir->filePath(QStringLiteral("tree"))} : QStringList{first, changing};
         // Changed long ago, so that a change now gives it another time whatever the file system's
         // clock granularity.
         age(changing);
