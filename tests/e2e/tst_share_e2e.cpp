@@ -449,8 +449,9 @@ private slots:
         const QString put = QStringLiteral("&request=PUT /repos");
         QTest::newRow("a drop during an upload, the older ends first")
             << "drop" << false << "delay=800" + put << "delay=2500" << QString() << false;
+        // Long enough for the newer archive's whole upload on a slow machine, sanitizers and all.
         QTest::newRow("a drop during an upload, the newer ends first")
-            << "drop" << false << "delay=4000" + put << QString() << QString() << true;
+            << "drop" << false << "delay=10000" + put << QString() << QString() << true;
         QTest::newRow("a tap during an upload")
             << "tap" << false << "delay=800" + put << "delay=2500" << QString() << false;
         QTest::newRow("a drop during building")

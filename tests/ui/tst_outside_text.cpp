@@ -767,9 +767,11 @@ private slots:
         // result would be.
         const QString drawn = text->property("text").toString();
         const double wide = QFontMetricsF(text->property("font").value<QFont>()).horizontalAdvance(drawn);
-        QVERIFY2(std::abs(text->implicitWidth() - wide) <= 2,
-                 qPrintable(
-                     QStringLiteral("%1 drawn, %2 for the characters").arg(text->implicitWidth()).arg(wide)));
+        // A page loaded in the background lays its texts out on a later frame.
+        QTRY_VERIFY2(
+            std::abs(text->implicitWidth() - wide) <= 2,
+            qPrintable(
+                QStringLiteral("%1 drawn, %2 for the characters").arg(text->implicitWidth()).arg(wide)));
         if (shown.contains(QStringLiteral("color=\"red\""))) {
             const QRectF area = text->mapRectToScene(QRectF(0, 0, text->width(), text->height()));
             QCOMPARE(redPixels(frame, area.toAlignedRect()), 0);
