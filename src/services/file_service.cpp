@@ -68,8 +68,29 @@ void FileService::cancel()
     }
 }
 
+void FileService::setSealed(bool sealed)
+{
+    m_sealNext = sealed;
+    m_state.setSealNext(sealed);
+}
+
+QCoro::Task<void> FileService::prepareSealed()
+{
+    (void)co_await locator().get<GithubService>().sealedPage();
+}
+
+void FileService::keepSealedLink()
+{
+    if (!m_sealedLink || !m_state.sealed())
+        return;
+    locator().get<HistoryService>().keepLink(m_sealedLink->historyKey, m_sealedLink->link);
+    m_state.setSealed(true, true);
+}
+
 QCoro::Task<void> FileService::shareFiles(QStringList paths, QList<QUrl> unreadable)
 {
+    const bool sealed = m_sealNext;
+    m_state.setSealed(false);
     // Each run asks the registry again, so saved settings reach the next run; a run already going
     // on keeps the service it started with.
     m_githubService = &locator().get<GithubService>();
@@ -106,12 +127,17 @@ QCoro::Task<void> FileService::shareFiles(QStringList paths, QList<QUrl> unreada
             }
         }
 
-        const UploadedShare share = co_await github.uploadFileAnonymous(archive, control.get());
+        const UploadedShare share = sealed ? co_await github.uploadSealedShare(archive, control.get())
+                                           : co_await github.uploadFileAnonymous(archive, control.get());
         recordInHistory(paths, archive, share);
         m_state.setPrivateRepository(share.privateRepository);
         emit shared(share);
-        if (endRun(run))
+        if (endRun(run)) {
+            if (share.sealed)
+                m_sealedLink = SealedLink{HistoryEntry{.share = share}.key(), share.link};
+            m_state.setSealed(share.sealed);
             m_state.setLink(share.link);
+        }
     } catch (...) {
         // The first share may have learnt what the repository is before it failed.
         if (const auto &repository = github.repository())
@@ -162,6 +188,10 @@ void FileService::recordInHistory(const QStringList &paths, const QString &archi
     entry.fileCount = int(paths.size());
     entry.archiveName = QFileInfo(archivePath).fileName();
     entry.share = share;
+    // A sealed share's key stays out of the history unless the person asks for it (keepSealedLink).
+    if (share.sealed) {
+        entry.share.link = share.link.section(u'#', 0, 0);
+    }
     // The link is had: a history that cannot keep it must not take it from the person.
     try {
         locator().get<HistoryService>().record(std::move(entry));

@@ -110,6 +110,19 @@ void HistoryService::record(HistoryEntry entry)
     save();
 }
 
+void HistoryService::keepLink(const QString &key, const QString &link)
+{
+    loadOnce();
+    for (qsizetype row = 0; row < m_entries.size(); ++row) {
+        if (m_entries.at(row).key() != key)
+            continue;
+        m_entries[row].share.link = link;
+        emit changed(row);
+        save();
+        return;
+    }
+}
+
 void HistoryService::drop(const QString &key)
 {
     for (qsizetype row = 0; row < m_entries.size(); ++row) {

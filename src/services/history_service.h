@@ -59,11 +59,17 @@ public:
     //! share; a key not in the history is nothing to do.
     [[nodiscard]] QCoro::Task<void> remove(QString key);
 
+    //! Keeps `link` as the link of the share under `key` (a sealed share's whole link, which the
+    //! history holds only when the person asks for it), and has the file written.
+    void keepLink(const QString &key, const QString &link);
+
 signals:
     //! A share was kept at `row`.
     void inserted(qsizetype row);
     //! The share at `row` left the history.
     void removed(qsizetype row);
+    //! The share at `row` changed (its link).
+    void changed(qsizetype row);
 
 private:
     void loadOnce();

@@ -1,8 +1,12 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <functional>
+#include <memory>
+
 #include <QByteArray>
 #include <QCoroTask>
+#include <QIODevice>
 #include <QString>
 #include <QUrl>
 
@@ -47,6 +51,17 @@ public:
     [[nodiscard]] static QCoro::Task<Uploaded> upload(const GithubApi *api, QString archivePath,
                                                       QString assetName, QString marker,
                                                       TransferControl *control);
+
+    //! What an asset is made of: its bytes, read as they are sent, their size and their type.
+    struct Body
+    {
+        std::function<std::unique_ptr<QIODevice>()> device;
+        qint64 size = 0;
+        QByteArray contentType;
+    };
+    //! The same for any body: a sealed share's.
+    [[nodiscard]] static QCoro::Task<Uploaded> upload(const GithubApi *api, Body body, QString assetName,
+                                                      QString marker, TransferControl *control);
 
     //! The release for shares, made (not a draft, not a prerelease) when the repository has none.
     [[nodiscard]] static QCoro::Task<Release> findOrCreateRelease(const GithubApi *api,

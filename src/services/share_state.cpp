@@ -46,3 +46,17 @@ void ShareState::setPrivateRepository(bool isPrivate)
 {
     change(*this, m_privateRepository, isPrivate, &ShareState::privateRepositoryChanged);
 }
+
+void ShareState::setSealNext(bool sealNext)
+{
+    change(*this, m_sealNext, sealNext, &ShareState::sealNextChanged);
+}
+
+void ShareState::setSealed(bool sealed, bool linkKept)
+{
+    if (m_sealed == sealed && m_sealedLinkKept == linkKept)
+        return;
+    m_sealed = sealed;
+    m_sealedLinkKept = linkKept;
+    emit sealedChanged();
+}

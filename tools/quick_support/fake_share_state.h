@@ -76,10 +76,20 @@ public:
         co_return;
     }
     void cancel() override { ++cancels; }
+    void setSealed(bool sealed) override { m_state.setSealNext(sealed); }
+    [[nodiscard]] QCoro::Task<void> prepareSealed() override
+    {
+        ++sealedPreparations;
+        co_return;
+    }
+    void keepSealedLink() override { m_state.setSealed(m_state.sealed(), true); }
+    //! A sealed share's link on screen.
+    void setSealedLink(bool sealed) { m_state.setSealed(sealed); }
 
     int pickerRuns = 0;
     QList<QList<QUrl>> droppedRuns;
     int cancels = 0;
+    int sealedPreparations = 0;
 
 private:
     ShareState m_state;

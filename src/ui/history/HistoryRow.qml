@@ -19,6 +19,8 @@ Card {
     required property bool isAsset
     required property bool removing
     required property string problem
+    required property bool sealed
+    required property bool linkKept
 
     signal copyTapped
     signal qrTapped
@@ -85,6 +87,16 @@ Card {
                 font.pixelSize: 10
                 color: Style.cardContent
             }
+            // A sealed share opens only with its key, which the history keeps only when asked to.
+            Text {
+                objectName: "rowSealed"
+                visible: row.sealed && !row.removing
+                text: row.linkKept ? "Sealed" : "Sealed \u00b7 link not kept"
+                font.family: Theme.fontFamily
+                font.pixelSize: 10
+                font.weight: Font.Medium
+                color: Style.cardContent
+            }
         }
         Text {
             objectName: "rowProblem"
@@ -109,6 +121,7 @@ Card {
 
         IconButton {
             objectName: "copyButton"
+            visible: row.linkKept
             onClicked: row.copyTapped()
             PlatformIcon {
                 anchors.centerIn: parent
@@ -119,6 +132,7 @@ Card {
         }
         IconButton {
             objectName: "qrButton"
+            visible: row.linkKept
             onClicked: row.qrTapped()
             PlatformIcon {
                 anchors.centerIn: parent

@@ -13,6 +13,7 @@ HistoryListModel::HistoryListModel(QObject *parent)
 {
     connect(&m_history, &HistoryService::inserted, this, &HistoryListModel::onInserted);
     connect(&m_history, &HistoryService::removed, this, &HistoryListModel::onRemoved);
+    connect(&m_history, &HistoryService::changed, this, &HistoryListModel::onChanged);
     rebuild();
 }
 
@@ -49,6 +50,10 @@ QVariant HistoryListModel::data(const QModelIndex &index, int role) const
         return row.removing;
     case ProblemRole:
         return row.problem;
+    case SealedRole:
+        return share.sealed;
+    case LinkKeptRole:
+        return !share.sealed || share.link.contains(u'#');
     default:
         return {};
     }
@@ -67,6 +72,8 @@ QHash<int, QByteArray> HistoryListModel::roleNames() const
         {IsAssetRole, "isAsset"},
         {RemovingRole, "removing"},
         {ProblemRole, "problem"},
+        {SealedRole, "sealed"},
+        {LinkKeptRole, "linkKept"},
     };
 }
 
@@ -116,6 +123,13 @@ void HistoryListModel::onInserted(qsizetype at)
     m_rows.insert(at, rowOf(m_history.entries().at(at)));
     endInsertRows();
     emit countChanged();
+}
+
+void HistoryListModel::onChanged(qsizetype at)
+{
+    const Row changed = rowOf(m_history.entries().at(at));
+    m_rows[at].entry = changed.entry;
+    emit dataChanged(index(int(at)), index(int(at)), {LinkRole, LinkKeptRole});
 }
 
 void HistoryListModel::onRemoved(qsizetype at)

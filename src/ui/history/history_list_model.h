@@ -41,6 +41,9 @@ public:
         RemovingRole,
         //! Why the last delete failed; empty when none did.
         ProblemRole,
+        //! A sealed share, and whether the history keeps its whole link (its key with it).
+        SealedRole,
+        LinkKeptRole,
     };
     Q_ENUM(Role)
 
@@ -77,6 +80,7 @@ private:
     void rebuild();
     void onInserted(qsizetype at);
     void onRemoved(qsizetype at);
+    void onChanged(qsizetype at);
     void removeFailed(const QString &key, const QString &reason);
     //! The row of the share under `key`; -1 when none is.
     [[nodiscard]] int indexOf(const QString &key) const;
