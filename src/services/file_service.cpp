@@ -127,8 +127,12 @@ QCoro::Task<void> FileService::shareFiles(QStringList paths, QList<QUrl> unreada
             }
         }
 
-        const UploadedShare share = sealed ? co_await github.uploadSealedShare(archive, control.get())
-                                           : co_await github.uploadFileAnonymous(archive, control.get());
+        // Two statements: GCC 12 frees a co_await's result too early inside a conditional expression.
+        UploadedShare share;
+        if (sealed)
+            share = co_await github.uploadSealedShare(archive, control.get());
+        else
+            share = co_await github.uploadFileAnonymous(archive, control.get());
         recordInHistory(paths, archive, share);
         m_state.setPrivateRepository(share.privateRepository);
         emit shared(share);

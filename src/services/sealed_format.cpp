@@ -373,7 +373,8 @@ public:
         }
         m_plainBytes = m_block.size() + m_file.size();
         m_count = segmentCount(m_plainBytes);
-        return QIODevice::open(mode);
+        // Unbuffered: pos() is then where the next segment read starts.
+        return QIODevice::open(mode | QIODevice::Unbuffered);
     }
     [[nodiscard]] bool isSequential() const override { return false; }
     [[nodiscard]] qint64 size() const override { return sealedSize(m_plainBytes); }

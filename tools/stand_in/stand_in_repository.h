@@ -12,4 +12,6 @@ struct StandInRepository
     bool canPush = true;
     //! Without any commit: it cannot hold a release until a file is committed.
     bool empty = false;
+    //! Whether the token may turn GitHub Pages on (fine-grained "Pages: write").
+    bool pagesWritable = true;
 };
