@@ -158,18 +158,19 @@ QCoro::Task<QUrl> GithubService::sealedPage(TransferControl *control)
 {
     while (m_publishingPage)
         co_await QCoro::sleepFor(std::chrono::milliseconds(50));
-    if (!m_sealedPage) {
-        m_publishingPage = true;
-        try {
-            const QUrl published = co_await SealedPage::publish(&m_api, control);
-            m_sealedPage = published;
-        } catch (...) {
-            m_publishingPage = false;
-            throw;
-        }
+    if (m_sealedPage)
+        co_return *m_sealedPage;
+    m_publishingPage = true;
+    QUrl published;
+    try {
+        published = co_await SealedPage::publish(&m_api, control);
+    } catch (...) {
         m_publishingPage = false;
+        throw;
     }
-    co_return *m_sealedPage;
+    m_publishingPage = false;
+    m_sealedPage = published;
+    co_return published;
 }
 
 QCoro::Task<RepositoryInfo> GithubService::repositoryOnce(TransferControl *control)

@@ -204,7 +204,11 @@ private slots:
     {
         init();
         StandInServer &server = m_fixture->server();
+        // Two shares that ask at once get the one page.
+        const auto first = testing::start(m_fixture->github().sealedPage());
         const auto published = testing::runToEnd(m_fixture->github().sealedPage());
+        QTRY_VERIFY(first->finished);
+        QCOMPARE(first->value, published->value);
         QVERIFY2(published->value, qPrintable(testing::failureText(published->failure)));
         QCOMPARE(*published->value,
                  QUrl(server.pagesOrigin().toString() + QStringLiteral("/shared-files/s/")));

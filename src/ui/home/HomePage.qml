@@ -279,14 +279,41 @@ Item {
                 width: parent.width - 64
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.WordWrap
-                text: page.share.privateRepository ? "This repository is private: its links stop working for others within minutes." : "Files are uploaded to your GitHub repository. Anyone with the link can download them."
+                text: page.share.hasLink && page.share.sealed ? "Sealed: only someone with this whole link can open it." : page.share.privateRepository ? "This repository is private: its links stop working for others within minutes." : "Files are uploaded to your GitHub repository. Anyone with the link can download them."
                 font.family: Theme.fontFamily
                 font.pixelSize: page.windowsOrMacOS ? 10 : 12
                 font.weight: Font.Normal
                 font.letterSpacing: -0.1
                 color: Style.noticeWhite
             }
+            // Without it the history keeps a sealed share's link without its key, which opens nothing.
+            Text {
+                objectName: "keepSealedLink"
+                anchors.horizontalCenter: parent.horizontalCenter
+                visible: page.share.hasLink && page.share.sealed
+                text: page.share.sealedLinkKept ? "The history keeps this whole link." : "Keep this whole link in the history"
+                font.family: Theme.fontFamily
+                font.pixelSize: page.windowsOrMacOS ? 10 : 12
+                font.underline: !page.share.sealedLinkKept
+                color: Style.cardContent
+
+                MouseArea {
+                    anchors.fill: parent
+                    enabled: !page.share.sealedLinkKept
+                    cursorShape: Qt.PointingHandCursor
+                    onClicked: page.notifier.keepSealedLink()
+                }
+            }
         }
+    }
+
+    // Above the emblem, out of the rows' way: the choice for the shares to come.
+    SealToggle {
+        objectName: "sealToggle"
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: page.windowsOrMacOS ? 44 : 20
+        checked: page.share.sealNext
+        onToggled: page.notifier.setSealed(!page.share.sealNext)
     }
 
     MouseArea {
