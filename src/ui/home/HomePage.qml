@@ -307,11 +307,14 @@ Item {
         }
     }
 
-    // Above the emblem, out of the rows' way: the choice for the shares to come.
+    // In the lower left corner, away from the bubble, the rows and the corner buttons: the choice
+    // for the shares to come.
     SealToggle {
         objectName: "sealToggle"
-        anchors.horizontalCenter: parent.horizontalCenter
-        y: page.windowsOrMacOS ? 44 : 20
+        anchors.left: parent.left
+        anchors.bottom: parent.bottom
+        anchors.leftMargin: 14
+        anchors.bottomMargin: 14
         checked: page.share.sealNext
         onToggled: page.notifier.setSealed(!page.share.sealNext)
     }
