@@ -19,6 +19,9 @@ class FileNotifier final : public QObject
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(FileNotifier)
     Q_PROPERTY(ShareState *state READ state CONSTANT)
+    //! The lifetime of the next shares as the settings write it ("30m", "15h", "7d", "never"); ""
+    //! for the settings' own. Chosen on the screen, it lasts as long as the notifier (the window).
+    Q_PROPERTY(QString lifetime READ lifetime WRITE setLifetime NOTIFY lifetimeChanged)
 
 public:
     //! Watches the registry's FileService.
@@ -42,6 +45,10 @@ public:
     //! Keeps the sealed link on screen in the history, key and all.
     Q_INVOKABLE void keepSealedLink();
 
+    [[nodiscard]] const QString &lifetime() const { return m_lifetime; }
+    //! A text that is no lifetime (ShareLifetime::parse) counts as "".
+    void setLifetime(const QString &lifetime);
+
 signals:
     //! Sent once when a run has finished (a cancelled dialog and an empty drop included).
     void notified();
@@ -49,10 +56,13 @@ signals:
     void failed(const QString &reason);
     //! Sent once when the person cancelled a run; nothing is logged as an error.
     void cancelled();
+    void lifetimeChanged();
 
 private:
     void startRun(QCoro::Task<void> run);
+    void chooseLifetime();
 
     ShareFlow &m_flow;
     ShareState &m_state;
+    QString m_lifetime;
 };

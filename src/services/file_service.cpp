@@ -9,11 +9,31 @@
 #include "errors/errors.h"
 #include "platform/file_dialog.h"
 #include "platform/transfer_control.h"
+#include "services/expiry_service.h"
 #include "services/github_service.h"
 #include "services/history_service.h"
 #include "services/locator.h"
 #include "services/logger.h"
+#include "services/toast_service.h"
 #include "services/zip_service.h"
+
+namespace {
+
+// A share whose folders held what its archive leaves out ends with a toast that says so.
+void tellWhatWasLeftOut(const folder_tree::LeftOut &leftOut)
+{
+    const QString notice = ZipService::leftOutNotice(leftOut);
+    if (notice.isEmpty())
+        return;
+    logger().debug(notice);
+    try {
+        locator().get<ToastService>().showNotice(QStringLiteral("error"), notice);
+    } catch (const NotInitializedError &) {
+        // No screen to show it on; the log has it.
+    }
+}
+
+} // namespace
 
 FileService::FileService(std::unique_ptr<FileDialog> dialog)
     : m_githubService(&locator().get<GithubService>()), m_zipService(locator().get<ZipService>()),
@@ -31,12 +51,14 @@ void FileService::setFileDialog(std::unique_ptr<FileDialog> dialog)
 QCoro::Task<void> FileService::getLinkFromFilePicker()
 {
     m_state.setLink(std::nullopt);
+    // The choice in force when the person asked, whatever is chosen while the dialog is open.
+    const std::optional<ShareLifetime::Value> lifetime = m_lifetime;
     const std::optional<QStringList> chosen = co_await m_fileDialog->getOpenFileNames();
     if (!chosen) {
         m_state.setLink(std::nullopt);
         co_return;
     }
-    co_await shareFiles(*chosen, {});
+    co_await shareFiles(*chosen, {}, lifetime);
 }
 
 QCoro::Task<void> FileService::getLinkFromDroppedFiles(QList<QUrl> items)
@@ -53,7 +75,7 @@ QCoro::Task<void> FileService::getLinkFromDroppedFiles(QList<QUrl> items)
         if (!item.isLocalFile())
             notLocal << item;
     }
-    co_await shareFiles(paths, notLocal);
+    co_await shareFiles(paths, notLocal, m_lifetime);
 }
 
 void FileService::cancel()
@@ -87,7 +109,8 @@ void FileService::keepSealedLink()
     m_state.setSealed(true, true);
 }
 
-QCoro::Task<void> FileService::shareFiles(QStringList paths, QList<QUrl> unreadable)
+QCoro::Task<void> FileService::shareFiles(QStringList paths, QList<QUrl> unreadable,
+                                          std::optional<ShareLifetime::Value> lifetime)
 {
     const bool sealed = m_sealNext;
     m_state.setSealed(false);
@@ -117,7 +140,8 @@ QCoro::Task<void> FileService::shareFiles(QStringList paths, QList<QUrl> unreada
         if (paths.contains(QString()))
             throw ArgumentError(QStringLiteral("The file dialog gave a choice without a path"));
 
-        const QString archive = co_await m_zipService.zipFile(paths, control.get());
+        const ZipService::Packed packed = co_await m_zipService.pack(paths, control.get());
+        const QString &archive = packed.path;
         if (BusyRun *busy = busyRun(run)) {
             busy->fileName = QFileInfo(archive).fileName();
             busy->zipping = false;
@@ -127,21 +151,26 @@ QCoro::Task<void> FileService::shareFiles(QStringList paths, QList<QUrl> unreada
             }
         }
 
+        // Counted from the start of the upload: what a share's expiry is written into goes with it.
+        const ShareLifetime::Value kept = lifetime ? *lifetime : github.shareLifetime();
+        const std::optional<QDateTime> expiresAt = locator().get<ExpiryService>().expiresAt(kept);
         // Two statements: GCC 12 frees a co_await's result too early inside a conditional expression.
         UploadedShare share;
         if (sealed)
-            share = co_await github.uploadSealedShare(archive, control.get());
+            share = co_await github.uploadSealedShare(archive, control.get(), expiresAt);
         else
-            share = co_await github.uploadFileAnonymous(archive, control.get());
-        recordInHistory(paths, archive, share);
+            share = co_await github.uploadFileAnonymous(archive, control.get(), expiresAt);
+        recordInHistory(paths, archive, packed.built.folderFiles.front(), share);
         m_state.setPrivateRepository(share.privateRepository);
         emit shared(share);
         if (endRun(run)) {
             if (share.sealed)
                 m_sealedLink = SealedLink{HistoryEntry{.share = share}.key(), share.link};
             m_state.setSealed(share.sealed);
+            m_state.setLifetime(kept);
             m_state.setLink(share.link);
         }
+        tellWhatWasLeftOut(packed.built.leftOut);
     } catch (...) {
         // The first share may have learnt what the repository is before it failed.
         if (const auto &repository = github.repository())
@@ -183,19 +212,22 @@ bool FileService::endRun(quint64 run)
     return true;
 }
 
-void FileService::recordInHistory(const QStringList &paths, const QString &archivePath,
+void FileService::recordInHistory(const QStringList &paths, const QString &archivePath, qint64 folderFiles,
                                   const UploadedShare &share)
 {
     HistoryEntry entry;
-    entry.sharedAt = QDateTime::currentDateTimeUtc();
-    entry.firstFileName = QFileInfo(paths.constFirst()).fileName();
+    entry.sharedAt = locator().get<ExpiryService>().now();
+    // A folder's path may end in a separator, after which its name would be empty.
+    entry.firstFileName = QFileInfo(QDir::cleanPath(paths.constFirst())).fileName();
     entry.fileCount = int(paths.size());
+    entry.folderFiles = folderFiles;
     entry.archiveName = QFileInfo(archivePath).fileName();
     entry.share = share;
     // A sealed share's key stays out of the history unless the person asks for it (keepSealedLink).
     if (share.sealed) {
         entry.share.link = share.link.section(u'#', 0, 0);
     }
+    entry.expiresAt = share.expiresAt;
     // The link is had: a history that cannot keep it must not take it from the person.
     try {
         locator().get<HistoryService>().record(std::move(entry));

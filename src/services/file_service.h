@@ -64,6 +64,9 @@ public:
     //! Keeps the whole link of the sealed share on screen in the history: without it the history
     //! keeps the link without its key, which opens nothing.
     void keepSealedLink() override;
+    //! The lifetime of the shares started from now on; nothing for the settings' (SHARE_LIFETIME).
+    //! A share expires that long after its upload begins.
+    void setLifetime(std::optional<ShareLifetime::Value> lifetime) override { m_lifetime = lifetime; }
 
     //! Replaces the platform's file dialog (tests script it).
     void setFileDialog(std::unique_ptr<FileDialog> dialog);
@@ -83,7 +86,8 @@ private:
         double progress = -1;
     };
 
-    [[nodiscard]] QCoro::Task<void> shareFiles(QStringList paths, QList<QUrl> unreadable);
+    [[nodiscard]] QCoro::Task<void> shareFiles(QStringList paths, QList<QUrl> unreadable,
+                                               std::optional<ShareLifetime::Value> lifetime);
     [[nodiscard]] bool isShown(quint64 run) const { return !m_busy.empty() && m_busy.back().id == run; }
     [[nodiscard]] BusyRun *busyRun(quint64 run);
     //! Writes `run` into the state, as busy.
@@ -92,8 +96,13 @@ private:
     //! nothing busy. True when it was shown.
     bool endRun(quint64 run);
 
-    //! Keeps the finished share of `paths`, packed into `archivePath`, in the history.
-    void recordInHistory(const QStringList &paths, const QString &archivePath, const UploadedShare &share);
+    //! Keeps the finished share of `paths`, packed into `archivePath`, in the history; `folderFiles`
+    //! are the files of the first item's tree when it is a folder, -1 for a file.
+    void recordInHistory(const QStringList &paths, const QString &archivePath, qint64 folderFiles,
+                         const UploadedShare &share);
+
+    //! The lifetime the person chose for the next shares, if any.
+    std::optional<ShareLifetime::Value> m_lifetime;
 
     //! The newest sealed share shown: its history key and its whole link.
     struct SealedLink

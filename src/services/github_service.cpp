@@ -10,6 +10,7 @@
 #include "platform/network_errors.h"
 #include "platform/transfer_control.h"
 #include "services/contents_upload.h"
+#include "services/expiry_manifest.h"
 #include "services/github_api.h"
 #include "services/locator.h"
 #include "services/logger.h"
@@ -37,7 +38,7 @@ qint64 GithubService::archiveSize(const QString &archivePath) const
 {
     // Every setting a share needs, before anything is sent.
     m_settings.check(setting::githubToken, setting::githubUsername, setting::githubRepoName,
-                     setting::githubApiBaseUrl, setting::githubContentsMaxBytes);
+                     setting::githubApiBaseUrl, setting::githubContentsMaxBytes, setting::expiryWorkflow);
     QFile archive(archivePath);
     if (!archive.open(QIODevice::ReadOnly)) {
         throw FileSystemError(QStringLiteral("Could not read the archive %1: %2")
@@ -51,6 +52,8 @@ QCoro::Task<UploadedShare> GithubService::uploadFileAnonymous(QString archivePat
 {
     UploadedShare share;
     share.size = archiveSize(archivePath);
+    // Only what the workflow reads needs writing; Velmo itself keeps the time in its history.
+    const bool toldToWorkflow = expiresAt && m_settings.expiryWorkflow();
     share.owner = m_api.owner();
     share.repo = m_api.repo();
     share.expiresAt = expiresAt;
@@ -70,8 +73,12 @@ QCoro::Task<UploadedShare> GithubService::uploadFileAnonymous(QString archivePat
     const QString date = formatCommitDate(m_clock());
     const QString folder = m_randomService.getRandomString();
     if (asAsset) {
+        // Named before the co_await: g++ 12 destroys a conditional's temporary in it twice.
+        QString label;
+        if (toldToWorkflow)
+            label = ReleaseAssetUpload::expiryLabel(*expiresAt);
         const ReleaseAssetUpload::Uploaded uploaded = co_await ReleaseAssetUpload::upload(
-            &m_api, archivePath, assetName(archiveName, folder), folder, control);
+            &m_api, archivePath, assetName(archiveName, folder), folder, control, label);
         share.storage = UploadedShare::Storage::ReleaseAsset;
         share.downloadUrl = uploaded.downloadUrl;
         share.assetId = uploaded.assetId;
@@ -84,6 +91,15 @@ QCoro::Task<UploadedShare> GithubService::uploadFileAnonymous(QString archivePat
         share.downloadUrl = created.downloadUrl;
         share.path = created.path;
         share.blobSha = created.blobSha;
+        if (toldToWorkflow) {
+            try {
+                co_await ExpiryManifest::add(&m_api, share.owner, share.repo, share.path, *expiresAt, date);
+            } catch (const VelmoError &failure) {
+                logger().error(QStringLiteral("The share is online, but the repository's list of shares that "
+                                              "expire could not be written: only Velmo deletes it on time."),
+                               failure.message(), failure.stackTrace());
+            }
+        }
     }
     share.link = co_await linkFor(share);
     co_return share;
@@ -139,10 +155,14 @@ QCoro::Task<UploadedShare> GithubService::uploadSealedShare(QString archivePath,
         }
         return device;
     };
-    // The asset's name tells nothing of what it holds.
+    // The asset's name tells nothing of what it holds; its label, when the workflow is to delete
+    // it, only when it expires.
     const QString name = m_randomService.getRandomString();
+    QString label;
+    if (expiresAt && m_settings.expiryWorkflow())
+        label = ReleaseAssetUpload::expiryLabel(*expiresAt);
     const ReleaseAssetUpload::Uploaded uploaded =
-        co_await ReleaseAssetUpload::upload(&m_api, std::move(body), name, name, control);
+        co_await ReleaseAssetUpload::upload(&m_api, std::move(body), name, name, control, label);
     share.storage = UploadedShare::Storage::ReleaseAsset;
     share.downloadUrl = uploaded.downloadUrl;
     share.assetId = uploaded.assetId;
@@ -212,8 +232,20 @@ QCoro::Task<QString> GithubService::shortLinkFor(QString address)
 QCoro::Task<void> GithubService::deleteShare(UploadedShare share)
 {
     const QString name = share.path.section(u'/', -1);
-    co_await ShareDeletion::deleteShare(&m_api, std::move(share),
-                                        ShareDeletion::message(name, formatCommitDate(m_clock())));
+    const QString date = formatCommitDate(m_clock());
+    const UploadedShare deleted = share;
+    co_await ShareDeletion::deleteShare(&m_api, std::move(share), ShareDeletion::message(name, date));
+    if (deleted.storage != UploadedShare::Storage::Contents)
+        co_return;
+    try {
+        if (m_settings.expiryWorkflow())
+            co_await ExpiryManifest::remove(&m_api, deleted.owner, deleted.repo, deleted.path, date);
+    } catch (const VelmoError &failure) {
+        // The workflow takes the entry off itself once it finds the file gone.
+        logger().error(QStringLiteral("The share is deleted, but it could not be taken off the repository's "
+                                      "list of shares that expire."),
+                       failure.message(), failure.stackTrace());
+    }
 }
 
 QString GithubService::formatCommitDate(const QDateTime &time)

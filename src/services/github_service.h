@@ -41,7 +41,10 @@ public:
     //! carries a token of its own. Fails before sending anything when a setting is missing or
     //! wrong, the archive cannot be read or is larger than a release asset may be; with
     //! GithubErrors' words when GitHub refuses; with CancelledError once `control` is cancelled.
-    //! `expiresAt` (UTC; nothing for never) is when the share is to be deleted, kept in what it gives.
+    //! `expiresAt` (UTC; nothing for never) is when the share is to be deleted, kept in what it gives;
+    //! a share that expires is told to Velmo's workflow when EXPIRY_WORKFLOW is on: a release asset by
+    //! its label, a committed file by an entry in the repository's ExpiryManifest (a manifest that
+    //! cannot be written is logged: the share is online).
     [[nodiscard]] QCoro::Task<UploadedShare>
     uploadFileAnonymous(QString archivePath, TransferControl *control = nullptr,
                         std::optional<QDateTime> expiresAt = std::nullopt);
@@ -61,9 +64,17 @@ public:
     //! once per process (SealedPage::publish); a share that asks meanwhile waits for that one to end.
     [[nodiscard]] QCoro::Task<QUrl> sealedPage(TransferControl *control = nullptr);
 
+    //! How long a share of these settings stays before it is deleted (SHARE_LIFETIME); nothing for
+    //! never. ArgumentError with the setting's problem when it cannot be read.
+    [[nodiscard]] std::optional<std::chrono::minutes> shareLifetime() const
+    {
+        return m_settings.shareLifetime();
+    }
+
     //! Takes `share` back from GitHub in the repository it went to, with the token of these
     //! settings (ShareDeletion); a committed file's delete is committed with ShareDeletion::message
-    //! at the clock's time.
+    //! at the clock's time. When EXPIRY_WORKFLOW is on, the file is then taken off the repository's
+    //! ExpiryManifest (a manifest that cannot be written is logged: the share is gone).
     [[nodiscard]] QCoro::Task<void> deleteShare(UploadedShare share);
 
     //! The repository as the first share read it; absent until then.

@@ -10,6 +10,7 @@
 #include <QJsonObject>
 
 #include "platform/network_errors.h"
+#include "services/expiry_manifest.h"
 #include "services/github_api.h"
 
 namespace {
@@ -95,7 +96,8 @@ QCoro::Task<ReleaseAssetUpload::Release> ReleaseAssetUpload::findOrCreateRelease
 
 QCoro::Task<ReleaseAssetUpload::Uploaded> ReleaseAssetUpload::upload(const GithubApi *api,
                                                                      QString archivePath, QString assetName,
-                                                                     QString marker, TransferControl *control)
+                                                                     QString marker, TransferControl *control,
+                                                                     QString label)
 {
     Body body;
     body.size = QFileInfo(archivePath).size();
@@ -108,18 +110,19 @@ QCoro::Task<ReleaseAssetUpload::Uploaded> ReleaseAssetUpload::upload(const Githu
         }
         return std::unique_ptr<QIODevice>(std::move(file));
     };
-    co_return co_await upload(api, std::move(body), std::move(assetName), std::move(marker), control);
+    co_return co_await upload(api, std::move(body), std::move(assetName), std::move(marker), control,
+                              std::move(label));
 }
 
 QCoro::Task<ReleaseAssetUpload::Uploaded> ReleaseAssetUpload::upload(const GithubApi *api, Body body,
                                                                      QString assetName, QString marker,
-                                                                     TransferControl *control)
+                                                                     TransferControl *control, QString label)
 {
     const qint64 size = body.size;
     const GithubErrors::Context context = api->context(GithubErrors::Route::ReleaseAsset, size);
     const Release release = co_await findOrCreateRelease(api, control);
 
-    const QUrl target = uploadUrlFor(release.uploadUrl, assetName);
+    const QUrl target = uploadUrlFor(release.uploadUrl, assetName, label);
     if (!GithubApi::mayCarryToken(api->baseUrl(), target)) {
         throw NetworkError(
             QStringLiteral("GitHub gave an upload address on another host (%1): nothing was sent, "
@@ -206,10 +209,18 @@ ReleaseAssetUpload::Uploaded ReleaseAssetUpload::assetFromReply(const GithubRepl
     return uploaded;
 }
 
-QUrl ReleaseAssetUpload::uploadUrlFor(const QString &uploadUrlTemplate, const QString &name)
+QUrl ReleaseAssetUpload::uploadUrlFor(const QString &uploadUrlTemplate, const QString &name,
+                                      const QString &label)
 {
     const qsizetype brace = uploadUrlTemplate.indexOf(u'{');
     QByteArray address = (brace < 0 ? uploadUrlTemplate : uploadUrlTemplate.left(brace)).toUtf8();
     address += (address.contains('?') ? "&name=" : "?name=") + QUrl::toPercentEncoding(name);
+    if (!label.isEmpty())
+        address += "&label=" + QUrl::toPercentEncoding(label);
     return QUrl::fromEncoded(address, QUrl::StrictMode);
+}
+
+QString ReleaseAssetUpload::expiryLabel(const QDateTime &expiresAt)
+{
+    return QStringLiteral("expires=") + ExpiryManifest::timeText(expiresAt);
 }

@@ -7,6 +7,7 @@
 
 #include "errors/errors.h"
 #include "services/github_names.h"
+#include "services/share_lifetime.h"
 
 namespace {
 
@@ -182,6 +183,41 @@ QString notARepository(QLatin1String key, const QString &)
         .arg(GithubNames::repositoryMaxLength);
 }
 
+// ---- The lifetime of a share ----
+
+std::optional<std::chrono::minutes> defaultLifetime(const Entries &)
+{
+    return ShareLifetime::byDefault;
+}
+
+QString notALifetime(QLatin1String key, const QString &text)
+{
+    return QStringLiteral("%1 in the settings is \"%2\", which is not a lifetime; use a whole number of "
+                          "minutes, hours or days from 1m to 365d (30m, 15h, 7d), or never")
+        .arg(key, text);
+}
+
+// ---- Deletion while Velmo is closed ----
+
+std::optional<bool> onOrOff(const QString &text)
+{
+    if (text.compare(u"on", Qt::CaseInsensitive) == 0)
+        return true;
+    if (text.compare(u"off", Qt::CaseInsensitive) == 0)
+        return false;
+    return std::nullopt;
+}
+
+bool off(const Entries &)
+{
+    return false;
+}
+
+QString notOnOrOff(QLatin1String key, const QString &text)
+{
+    return QStringLiteral("%1 in the settings is \"%2\"; use on or off").arg(key, text);
+}
+
 // ---- The table ----
 
 //! How one key is read, whatever the type of its value.
@@ -230,6 +266,8 @@ const Row kTable[] = {
                 notAWebAddress),
     withDefault(setting::shortener, shortenerNamed, shortenerOfTheAddress, unknownShortener),
     withDefault(setting::githubContentsMaxBytes, wholeMebibytes, defaultContentsMax, notWholeMebibytes),
+    withDefault(setting::shareLifetime, ShareLifetime::parse, defaultLifetime, notALifetime),
+    withDefault(setting::expiryWorkflow, onOrOff, off, notOnOrOff),
 };
 
 } // namespace

@@ -5,6 +5,8 @@
 #include <QList>
 #include <QUrl>
 
+#include "services/share_lifetime.h"
+
 class ShareState;
 
 //! What the screen's notifier drives: the share state it shows, the runs it starts and their cancel.
@@ -30,4 +32,7 @@ public:
     [[nodiscard]] virtual QCoro::Task<void> prepareSealed() = 0;
     //! Keeps the whole link of the sealed share on screen in the history, key and all.
     virtual void keepSealedLink() = 0;
+    //! How long the shares started from now on stay before they are deleted; nothing for the
+    //! settings' lifetime.
+    virtual void setLifetime(std::optional<ShareLifetime::Value> lifetime) = 0;
 };

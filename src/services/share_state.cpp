@@ -3,6 +3,8 @@
 
 #include <functional>
 
+#include "services/share_lifetime.h"
+
 namespace {
 
 template <typename T> void change(ShareState &state, T &field, T value, void (ShareState::*changed)())
@@ -59,4 +61,14 @@ void ShareState::setSealed(bool sealed, bool linkKept)
     m_sealed = sealed;
     m_sealedLinkKept = linkKept;
     emit sealedChanged();
+}
+
+void ShareState::setLifetime(std::optional<std::chrono::minutes> lifetime)
+{
+    change(*this, m_lifetime, lifetime, &ShareState::lifetimeChanged);
+}
+
+QString ShareState::lifetimeWords() const
+{
+    return ShareLifetime::words(m_lifetime);
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <chrono>
 #include <optional>
 
 #include <QObject>
@@ -24,6 +25,9 @@ class ShareState : public QObject
     Q_PROPERTY(bool sealNext READ sealNext NOTIFY sealNextChanged)
     Q_PROPERTY(bool sealed READ sealed NOTIFY sealedChanged)
     Q_PROPERTY(bool sealedLinkKept READ sealedLinkKept NOTIFY sealedChanged)
+    //! Whether the newest finished share is to be deleted, and after how long ("15 hours").
+    Q_PROPERTY(bool expires READ expires NOTIFY lifetimeChanged)
+    Q_PROPERTY(QString lifetimeWords READ lifetimeWords NOTIFY lifetimeChanged)
 
 public:
     explicit ShareState(QObject *parent = nullptr);
@@ -51,6 +55,12 @@ public:
     //! Whether the link shown is a sealed share's, and whether the history keeps it whole.
     [[nodiscard]] bool sealed() const { return m_sealed; }
     [[nodiscard]] bool sealedLinkKept() const { return m_sealedLinkKept; }
+    //! How long the newest finished share stays before it is deleted; nothing for never, and
+    //! before any share.
+    [[nodiscard]] const std::optional<std::chrono::minutes> &lifetime() const { return m_lifetime; }
+    [[nodiscard]] bool expires() const { return m_lifetime.has_value(); }
+    //! The lifetime as a sentence says it (ShareLifetime::words).
+    [[nodiscard]] QString lifetimeWords() const;
 
     void setLoading(bool loading);
     void setZipping(bool zipping);
@@ -60,6 +70,7 @@ public:
     void setPrivateRepository(bool isPrivate);
     void setSealNext(bool sealNext);
     void setSealed(bool sealed, bool linkKept = false);
+    void setLifetime(std::optional<std::chrono::minutes> lifetime);
 
 signals:
     void loadingChanged();
@@ -70,6 +81,7 @@ signals:
     void privateRepositoryChanged();
     void sealNextChanged();
     void sealedChanged();
+    void lifetimeChanged();
 
 private:
     bool m_loading = false;
@@ -81,4 +93,5 @@ private:
     bool m_sealNext = false;
     bool m_sealed = false;
     bool m_sealedLinkKept = false;
+    std::optional<std::chrono::minutes> m_lifetime;
 };

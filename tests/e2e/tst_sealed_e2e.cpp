@@ -176,8 +176,11 @@ private slots:
             "Our holiday plans: the house by the lake, second week of August.\n" + noise(300000, 29);
         const QString link = shareSealed(original);
         QVERIFY2(!link.isEmpty(), "no link came");
+        // Then what will happen to it: shares last 15 hours unless the settings say otherwise.
         QCOMPARE(m_screen->text("notice"),
-                 QStringLiteral("Sealed: only someone with this whole link can open it."));
+                 QStringLiteral("Sealed: only someone with this whole link can open it. The link stops "
+                                "working in 15 hours. If Velmo is closed then, it deletes the file when it "
+                                "next starts."));
         QVERIFY(m_screen->shown("keepSealedLink"));
         shotOfWindow(QStringLiteral("linux-sealed-link.png"));
         const QString keyText = link.section(u'#', 1).section(u'.', 1);

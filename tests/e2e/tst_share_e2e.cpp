@@ -28,11 +28,13 @@
 #include "platform/os.h"
 #include "services/file_service.h"
 #include "services/github_errors.h"
+#include "services/history_service.h"
 #include "services/locator.h"
 #include "services/logger.h"
 #include "stand_in_server.h"
 #include "support/archive_readers.h"
 #include "support/fake_file_dialog.h"
+#include "support/folder_fixture.h"
 #include "support/home_screen.h"
 #include "support/process_state.h"
 #include "support/qml_warnings.h"
@@ -235,6 +237,41 @@ private slots:
             QVERIFY(!entry.text.contains(kToken));
             QVERIFY(!entry.error.value_or(QString()).contains(kToken));
         }
+    }
+
+    void aDroppedFolderIsSharedWithItsTree()
+    {
+        startProgram();
+        const testing::FolderFixture fixture = testing::writeFolderFixture(m_files->path());
+
+        drop({QUrl::fromLocalFile(fixture.folder)});
+        QTRY_VERIFY_WITH_TIMEOUT(linkShown(), 60000);
+        const QString fileName = m_screen->text("fileNameText");
+        QVERIFY2(fileName.startsWith("Project_"), qPrintable(fileName));
+        // What the folder held that cannot be shared as a file is said once the link is there.
+        QTRY_VERIFY(m_screen->toastShowing());
+        QCOMPARE(m_screen->text("toastText"),
+                 QStringLiteral("1 link that points outside the folder, 1 link that points nowhere, 3 links "
+                                "that go round in a loop, 2 pipes, 1 socket and the folder's .git folder "
+                                "were left out."));
+        QCOMPARE(m_screen->item("toastIcon")->property("name").toString(), QStringLiteral("error"));
+
+        const testing::HttpResult download = httpRequest("GET", QUrl::fromEncoded(linkTarget().toUtf8()));
+        QCOMPARE(download.status, 200);
+        QTemporaryDir received;
+        QFile archive(received.filePath(fileName));
+        QVERIFY(archive.open(QIODevice::WriteOnly));
+        archive.write(download.body);
+        archive.close();
+        QCOMPARE(ArchiveReaders::unpackedByUnzip(archive.fileName(), fixture.entries), QStringList());
+        QCOMPARE(ArchiveReaders::checkWith7Zip(archive.fileName(), fixture.entries), QStringList());
+
+        // The newest share of the history.
+        const QList<HistoryEntry> &kept = locator().get<HistoryService>().entries();
+        QVERIFY(!kept.isEmpty());
+        QCOMPARE(kept.first().archiveName, fileName);
+        QCOMPARE(kept.first().firstFileName, QStringLiteral("Project"));
+        QCOMPARE(kept.first().folderFiles, qint64(fixture.files));
     }
 
     void aDropSharesTheFilesInOrderAndEveryPhaseShows()
@@ -805,7 +842,8 @@ private slots:
         QCOMPARE(downloaded, stored(m_server->storedPaths().first()));
         QCOMPARE(
             m_screen->text("notice"),
-            QStringLiteral("This repository is private: its links stop working for others within minutes."));
+            QStringLiteral("This repository is private: its links stop working for others within minutes. "
+                           "Velmo deletes the file in 15 hours."));
         QVERIFY(m_screen->text("notice") != usual);
         // The address's own token reaches no log line.
         const QString token = QUrlQuery(link.query()).queryItemValue(QStringLiteral("token"));

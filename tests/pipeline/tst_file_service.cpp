@@ -3,10 +3,12 @@
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QUrlQuery>
 
 #include "services/history_service.h"
+#include "support/archive_readers.h"
 #include "support/share_fixture.h"
 
 using testing::failureText;
@@ -192,13 +194,49 @@ private slots:
         QCOMPARE(fixture.server().requests().size(), requests);
     }
 
+    void sharesADroppedFolderWithItsTree()
+    {
+        ShareFixture fixture;
+        FileService &files = fixture.files();
+        fixture.writeFile("Photos/beach.jpg", "beach");
+        fixture.writeFile("Photos/2024/snow.jpg", "snow");
+        fixture.writeFile("Photos/2024/.thumbs", "thumbs");
+        const QString folder = fixture.filesFolder() + QStringLiteral("/Photos");
+        const QString beside = fixture.writeFile("notes.txt", "notes");
+
+        // A file manager may hand over a folder's address with a closing "/".
+        const auto outcome = runToEnd(
+            files.getLinkFromDroppedFiles({QUrl::fromLocalFile(folder + u'/'), QUrl::fromLocalFile(beside)}));
+        QVERIFY2(!outcome->failure, qPrintable(failureText(outcome->failure)));
+        QVERIFY2(files.fileName().startsWith("Photos_"), qPrintable(files.fileName()));
+
+        const QList<HistoryEntry> &kept = locator().get<HistoryService>().entries();
+        QCOMPARE(kept.size(), 1);
+        QCOMPARE(kept[0].firstFileName, QStringLiteral("Photos"));
+        QCOMPARE(kept[0].fileCount, 2);
+        QCOMPARE(kept[0].folderFiles, 3);
+
+        const UploadedShare &share = kept[0].share;
+        QTemporaryDir received;
+        const QString archive = received.filePath(kept[0].archiveName);
+        QFile out(archive);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(fixture.server().storedFile(share.owner, share.repo, share.path).value_or(QByteArray()));
+        out.close();
+        const QStringList problems =
+            ArchiveReaders::checkWithPython(archive, {{"Photos/2024/.thumbs", "thumbs"},
+                                                      {"Photos/2024/snow.jpg", "snow"},
+                                                      {"Photos/beach.jpg", "beach"},
+                                                      {"notes.txt", "notes"}});
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));
+    }
+
     void leavesNothingBusyWhenARunFails_data()
     {
         QTest::addColumn<QString>("input");
         QTest::addColumn<bool>("archiveExists");
 
-        QTest::newRow("a dropped folder") << "folder" << false;
-        QTest::newRow("a folder among files") << "file+folder" << false;
+        QTest::newRow("a missing file among files") << "file+missing" << false;
         QTest::newRow("not a local file") << "remote" << false;
         QTest::newRow("a dialog entry without path") << "dialog-empty" << false;
         QTest::newRow("upload refused") << "refused" << true;
@@ -215,17 +253,14 @@ private slots:
         ShareFixture fixture(options);
         FileService &files = fixture.files();
         const QString file = fixture.writeFile("doc.txt", "text");
-        const QString folder = QFileInfo(fixture.writeFile("folder/inside.txt", "x")).absolutePath();
         if (input == u"refused")
             fixture.server().setToken("not-the-token");
         if (input == u"hang")
             fixture.server().setFault(StandInServer::Service::GitHub,
                                       *StandInFault::fromQuery(QUrlQuery("hang=1"), nullptr));
         QList<QUrl> drop;
-        if (input == u"folder")
-            drop = urlsOf({folder});
-        else if (input == u"file+folder")
-            drop = urlsOf({file, folder});
+        if (input == u"file+missing")
+            drop = urlsOf({file, fixture.filesFolder() + QStringLiteral("/gone.txt")});
         else if (input == u"remote")
             drop = {QUrl("https://example.org/doc.txt")};
         else

@@ -115,7 +115,9 @@ private slots:
         QCOMPARE(manifest->first.name, outcome.fileName);
         QCOMPARE(manifest->first.type, QStringLiteral("application/zip"));
         QCOMPARE(manifest->first.size, plain.size() - manifest->second);
-        QVERIFY(!manifest->first.expiry);
+        // When the share expires, as the history keeps it (the settings' 15 hours).
+        QVERIFY(manifest->first.expiry);
+        QCOMPARE(*manifest->first.expiry, *locator().get<HistoryService>().entries().constFirst().expiresAt);
         QVERIFY(plain.mid(manifest->second).startsWith("PK\x03\x04"));
         QVERIFY_THROWS_EXCEPTION(
             sealed::DamagedError,

@@ -747,10 +747,11 @@ private slots:
             navigation->open(Navigation::Page::History);
             if (place == u"delete") {
                 QTRY_VERIFY(m_screen->item(QStringLiteral("historyPage")));
-                QVERIFY(QMetaObject::invokeMethod(
-                    m_screen->item(QStringLiteral("historyPage")), "askToDelete",
-                    Q_ARG(QVariant, QStringLiteral("key")), Q_ARG(QVariant, shown),
-                    Q_ARG(QVariant, QStringLiteral("alice/files")), Q_ARG(QVariant, false)));
+                QVERIFY(QMetaObject::invokeMethod(m_screen->item(QStringLiteral("historyPage")),
+                                                  "askToDelete", Q_ARG(QVariant, QStringLiteral("key")),
+                                                  Q_ARG(QVariant, shown),
+                                                  Q_ARG(QVariant, QStringLiteral("alice/files")),
+                                                  Q_ARG(QVariant, false), Q_ARG(QVariant, false)));
             }
         }
         QTRY_VERIFY_WITH_TIMEOUT(m_screen->shown(item), 10000);

@@ -249,6 +249,34 @@ private slots:
             QVERIFY(!settings.problems().join(u' ').contains(*settings.value(key)));
     }
 
+    void expiryWorkflowIsOnOrOff_data()
+    {
+        QTest::addColumn<QString>("setting");
+        QTest::addColumn<int>("on");
+
+        QTest::newRow("unset: off") << QString() << 0;
+        QTest::newRow("on, in any case") << " ON " << 1;
+        QTest::newRow("off") << "off" << 0;
+        QTest::newRow("anything else") << "yes" << -1;
+    }
+
+    void expiryWorkflowIsOnOrOff()
+    {
+        QFETCH(QString, setting);
+        QFETCH(int, on);
+        const Settings settings = Settings::fromText(
+            QStringLiteral("GITHUB_TOKEN=ghp_token8\nGITHUB_USERNAME=o\nGITHUB_REPO_NAME=r\n") +
+            (setting.isNull() ? QString() : QStringLiteral("EXPIRY_WORKFLOW=") + setting));
+        if (on >= 0) {
+            QCOMPARE(settings.expiryWorkflow(), on == 1);
+            QVERIFY(settings.problems().isEmpty());
+            return;
+        }
+        QCOMPARE(settings.problems(),
+                 QStringList({"Line 4: EXPIRY_WORKFLOW in the settings is \"yes\"; use on or off."}));
+        QVERIFY_THROWS_EXCEPTION(ArgumentError, (void)settings.expiryWorkflow());
+    }
+
     void contentsThreshold_data()
     {
         QTest::addColumn<QString>("setting");

@@ -51,8 +51,18 @@ int main(int argc, char **argv)
                                             QStringLiteral("Let the token read the repository only."));
     const QCommandLineOption emptyOption(QStringLiteral("empty"),
                                          QStringLiteral("Start the repository without any commit."));
+    const QCommandLineOption noWorkflowsOption(
+        QStringLiteral("no-workflows"),
+        QStringLiteral("Refuse the token's writes under .github/workflows/ (as GitHub does without the "
+                       "Workflows permission)."));
+    const QCommandLineOption classicScopesOption(
+        QStringLiteral("classic-scopes"),
+        QStringLiteral("Play a classic token with these scopes, named in X-OAuth-Scopes (e.g. \"repo, "
+                       "workflow\")."),
+        QStringLiteral("scopes"));
     parser.addOptions({portOption, tokenOption, loginOption, ownerOption, repoOption, faultOption,
-                       recordOption, privateOption, readOnlyOption, emptyOption});
+                       recordOption, privateOption, readOnlyOption, emptyOption, noWorkflowsOption,
+                       classicScopesOption});
     parser.process(app);
 
     StandInServer server;
@@ -63,7 +73,14 @@ int main(int argc, char **argv)
     server.setLogin(parser.value(loginOption));
     server.addRepository(parser.value(ownerOption), parser.value(repoOption),
                          StandInRepository{parser.isSet(privateOption), !parser.isSet(readOnlyOption),
-                                           parser.isSet(emptyOption)});
+                                           parser.isSet(emptyOption), !parser.isSet(noWorkflowsOption)});
+    if (parser.isSet(classicScopesOption)) {
+        QStringList scopes;
+        for (const QString &scope : parser.value(classicScopesOption).split(u','))
+            scopes << scope.trimmed();
+        scopes.removeAll(QString());
+        server.setClassicScopes(scopes);
+    }
     server.setRecordBodies(parser.isSet(recordOption));
     for (const QString &text : parser.values(faultOption)) {
         const QUrlQuery query(text);

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "stand_in_account.h"
+#include "stand_in_actions.h"
 #include "stand_in_answer.h"
 #include "stand_in_contents.h"
 #include "stand_in_fault.h"
@@ -12,7 +13,8 @@
 #include "stand_in_request.h"
 
 //! The part of GitHub Velmo talks to, put together from the account and its repositories, their
-//! contents and their releases, and the route tables of the places GitHub answers at.
+//! contents, their releases and their workflows' states, and the route tables of the places GitHub
+//! answers at.
 class StandInGitHub final
 {
     Q_DISABLE_COPY_MOVE(StandInGitHub)
@@ -28,6 +30,8 @@ public:
     [[nodiscard]] const StandInReleases &releases() const { return m_releases; }
     [[nodiscard]] StandInPages &pages() { return m_pages; }
     [[nodiscard]] const StandInPages &pages() const { return m_pages; }
+    [[nodiscard]] StandInActions &actions() { return m_actions; }
+    [[nodiscard]] const StandInActions &actions() const { return m_actions; }
 
     //! Whether a request is for the API, whose faults the stand-in plays.
     [[nodiscard]] bool isApiRequest(const StandInRequest &request) const;
@@ -51,5 +55,6 @@ private:
     StandInContents m_contents{m_account};
     StandInReleases m_releases{m_account};
     StandInPages m_pages{m_account};
+    StandInActions m_actions{m_account, m_contents};
     StandInGitHubRoutes m_routes;
 };

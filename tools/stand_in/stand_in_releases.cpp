@@ -30,6 +30,8 @@ void StandInReleases::addRoutes(StandInGitHubRoutes &routes)
                    m_account.repositoryRoute(Access::Read, this, &StandInReleases::getByTag));
     routes.api.add("POST", "/repos/{}/{}/releases",
                    m_account.repositoryRoute(Access::Write, this, &StandInReleases::create));
+    routes.api.add("GET", "/repos/{}/{}/releases/{}/assets",
+                   m_account.repositoryRoute(Access::Read, this, &StandInReleases::listAssets));
     routes.api.add("DELETE", "/repos/{}/{}/releases/assets/{}",
                    m_account.repositoryRoute(Access::Write, this, &StandInReleases::deleteAsset));
     routes.uploads.add("POST", "/repos/{}/{}/releases/{}/assets",
@@ -47,6 +49,18 @@ std::optional<QByteArray> StandInReleases::storedAsset(const QString &owner, con
         for (const Asset &asset : release.assets) {
             if (asset.name == name)
                 return asset.bytes;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> StandInReleases::assetLabel(const QString &owner, const QString &repo,
+                                                   const QString &name) const
+{
+    for (const Release &release : m_releases.value(StandInAccount::repositoryKey(owner, repo))) {
+        for (const Asset &asset : release.assets) {
+            if (asset.name == name)
+                return asset.label;
         }
     }
     return std::nullopt;
@@ -161,6 +175,48 @@ StandInAnswer StandInReleases::uploadAsset(const RepositoryCall &call)
     release->assets.append(asset);
     m_assetOrder << release->owner + u'/' + release->repo + u'/' + release->tag + u'/' + name;
     return StandInAnswer::json(201, assetJson(*release, asset));
+}
+
+StandInAnswer StandInReleases::listAssets(const RepositoryCall &call)
+{
+    const Release *release = nullptr;
+    for (const Release &candidate : m_releases[call.key]) {
+        if (QByteArray::number(candidate.id) == call.captures.at(0))
+            release = &candidate;
+    }
+    if (!release)
+        return StandInAccount::notFound();
+
+    // GitHub's pagination: 30 a page unless asked, at most 100, pages counted from 1, and a Link
+    // header naming the other pages when there is more than one.
+    const QUrlQuery query(QString::fromUtf8(call.request.query));
+    bool ok = false;
+    int perPage = query.queryItemValue(QStringLiteral("per_page")).toInt(&ok);
+    perPage = ok ? qBound(1, perPage, 100) : 30;
+    int page = query.queryItemValue(QStringLiteral("page")).toInt(&ok);
+    page = ok ? qMax(1, page) : 1;
+    const qsizetype count = release->assets.size();
+    const int lastPage = int(qMax<qsizetype>(1, (count + perPage - 1) / perPage));
+
+    QJsonArray assets;
+    for (qsizetype i = qsizetype(page - 1) * perPage; i < count && i < qsizetype(page) * perPage; ++i)
+        assets.append(assetJson(*release, release->assets.at(i)));
+    StandInAnswer answer = StandInAnswer::json(200, assets);
+    if (lastPage > 1) {
+        const QString base = m_account.origin().toString() + QString::fromLatin1(call.request.path) +
+                             QStringLiteral("?per_page=%1&page=").arg(perPage);
+        QStringList links;
+        if (page < lastPage) {
+            links << QStringLiteral("<%1%2>; rel=\"next\"").arg(base).arg(page + 1)
+                  << QStringLiteral("<%1%2>; rel=\"last\"").arg(base).arg(lastPage);
+        }
+        if (page > 1) {
+            links << QStringLiteral("<%1%2>; rel=\"prev\"").arg(base).arg(page - 1)
+                  << QStringLiteral("<%1%2>; rel=\"first\"").arg(base).arg(1);
+        }
+        answer.headers.append({"Link", links.join(QStringLiteral(", ")).toUtf8()});
+    }
+    return answer;
 }
 
 StandInAnswer StandInReleases::download(const StandInRequest &, const QByteArrayList &captures,

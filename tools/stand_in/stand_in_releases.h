@@ -39,6 +39,8 @@ public:
 
     [[nodiscard]] std::optional<QByteArray> storedAsset(const QString &owner, const QString &repo,
                                                         const QString &name) const;
+    [[nodiscard]] std::optional<QString> assetLabel(const QString &owner, const QString &repo,
+                                                    const QString &name) const;
     //! "owner/repo/tag/name" of every asset, in the order they were uploaded; a deleted one is gone.
     [[nodiscard]] const QStringList &storedAssets() const { return m_assetOrder; }
     //! "owner/repo/tag" of every release, in the order they were created.
@@ -75,6 +77,7 @@ private:
     [[nodiscard]] StandInAnswer getByTag(const RepositoryCall &call);
     [[nodiscard]] StandInAnswer create(const RepositoryCall &call);
     [[nodiscard]] StandInAnswer uploadAsset(const RepositoryCall &call);
+    [[nodiscard]] StandInAnswer listAssets(const RepositoryCall &call);
     [[nodiscard]] StandInAnswer download(const StandInRequest &request, const QByteArrayList &captures,
                                          const std::optional<StandInFault> &fault) const;
     [[nodiscard]] StandInAnswer deleteAsset(const RepositoryCall &call);

@@ -14,4 +14,10 @@ struct StandInRepository
     bool empty = false;
     //! Whether the token may turn GitHub Pages on (fine-grained "Pages: write").
     bool pagesWritable = true;
+    //! Whether the token may write under .github/workflows/ (a fine-grained token's "Workflows:
+    //! read and write"): without, GitHub answers such a write with 404.
+    bool canWriteWorkflows = true;
+    //! Whether the token may enable and disable the repository's workflows ("Actions: read and
+    //! write"): without, 403.
+    bool canWriteActions = true;
 };

@@ -103,6 +103,22 @@ void StandInServer::enablePages(const QString &owner, const QString &repo, const
     m_github->pages().enablePages(owner, repo, branch);
 }
 
+void StandInServer::setClassicScopes(std::optional<QStringList> scopes)
+{
+    m_github->account().setClassicScopes(std::move(scopes));
+}
+
+void StandInServer::setWorkflowState(const QString &owner, const QString &repo, const QString &fileName,
+                                     const QString &state)
+{
+    m_github->actions().setState(owner, repo, fileName, state);
+}
+
+QString StandInServer::workflowState(const QString &owner, const QString &repo, const QString &fileName) const
+{
+    return m_github->actions().state(owner, repo, fileName);
+}
+
 void StandInServer::setAssetLimit(qint64 bytes)
 {
     m_github->releases().setAssetLimit(bytes);
@@ -163,6 +179,12 @@ std::optional<QByteArray> StandInServer::storedAsset(const QString &owner, const
 QStringList StandInServer::storedAssets() const
 {
     return m_github->releases().storedAssets();
+}
+
+std::optional<QString> StandInServer::assetLabel(const QString &owner, const QString &repo,
+                                                 const QString &name) const
+{
+    return m_github->releases().assetLabel(owner, repo, name);
 }
 
 QStringList StandInServer::releases() const

@@ -65,6 +65,16 @@ public:
     //! as on GitHub.
     void addRepository(const QString &owner, const QString &name, const StandInRepository &looks = {});
 
+    //! Makes the token a classic one with these scopes (StandInAccount::setClassicScopes), or a
+    //! fine-grained one again with nothing.
+    void setClassicScopes(std::optional<QStringList> scopes);
+    //! The state GitHub reports for the workflow file `fileName` (under .github/workflows/) of a
+    //! repository: "active" until set, or enabled or disabled through the API.
+    void setWorkflowState(const QString &owner, const QString &repo, const QString &fileName,
+                          const QString &state);
+    [[nodiscard]] QString workflowState(const QString &owner, const QString &repo,
+                                        const QString &fileName) const;
+
     //! The largest release asset taken: GitHub's 2 GiB unless a test lowers it.
     void setAssetLimit(qint64 bytes);
     //! Whether an asset's download through the API redirects to the objects origin (the default) or
@@ -105,6 +115,10 @@ public:
                                                         const QString &name) const;
     //! "owner/repo/tag/name" of every release asset, in the order they were uploaded.
     [[nodiscard]] QStringList storedAssets() const;
+    //! The label of the release asset `name` of a repository ("" for none); nothing when there is
+    //! no such asset.
+    [[nodiscard]] std::optional<QString> assetLabel(const QString &owner, const QString &repo,
+                                                    const QString &name) const;
     //! "owner/repo/tag" of every release, in the order they were created.
     [[nodiscard]] QStringList releases() const;
 

@@ -15,6 +15,8 @@ QtObject {
     readonly property color cardBorder: "#0dffffff"
     // Text and glyphs on a card.
     readonly property color cardContent: "#ccffffff"
+    // What no longer works (an expired share's name and link) on a card: white at 45 %.
+    readonly property color goneContent: "#73ffffff"
     // Why something failed, on the gradient: a light red that stays readable on the purple.
     readonly property color problemText: "#ffcdd2"
     // The notice under the rows: white at 20 %.

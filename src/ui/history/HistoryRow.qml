@@ -4,8 +4,9 @@ import Velmo.Common
 import Velmo.History
 
 // One share of the history on the home screen's card look: a badge with the first letter, the
-// name (with the other files counted), the date and size, and the copy, QR and delete buttons. A
-// failed delete's reason stays under it until the next attempt.
+// name (with the other files counted), the date, size and time left, and the copy, QR and delete
+// buttons. A failed delete's reason stays under it until the next attempt. An expired share stays,
+// greyed, without its copy and QR buttons: its link is not handed out any more.
 Card {
     id: row
 
@@ -21,6 +22,9 @@ Card {
     required property string problem
     required property bool sealed
     required property bool linkKept
+    required property string timeLeft
+    required property bool expired
+    required property bool deleted
 
     signal copyTapped
     signal qrTapped
@@ -44,7 +48,7 @@ Card {
             font.family: Theme.fontFamily
             font.pixelSize: 12
             font.weight: Font.Bold
-            color: "white"
+            color: row.expired ? Style.goneContent : "white"
         }
     }
 
@@ -65,7 +69,7 @@ Card {
             font.family: Theme.fontFamily
             font.pixelSize: 12
             font.weight: Font.Medium
-            color: "white"
+            color: row.expired ? Style.goneContent : "white"
         }
         Row {
             spacing: 12
@@ -97,6 +101,16 @@ Card {
                 font.weight: Font.Medium
                 color: Style.cardContent
             }
+            Text {
+                objectName: "rowTimeLeft"
+                visible: !row.removing && row.timeLeft !== ""
+                text: row.timeLeft
+                textFormat: Text.PlainText
+                font.family: Theme.fontFamily
+                font.pixelSize: 10
+                font.weight: row.expired ? Font.Medium : Font.Normal
+                color: Style.cardContent
+            }
         }
         Text {
             objectName: "rowProblem"
@@ -121,7 +135,7 @@ Card {
 
         IconButton {
             objectName: "copyButton"
-            visible: row.linkKept
+            visible: row.linkKept && !row.expired
             onClicked: row.copyTapped()
             PlatformIcon {
                 anchors.centerIn: parent
@@ -132,7 +146,7 @@ Card {
         }
         IconButton {
             objectName: "qrButton"
-            visible: row.linkKept
+            visible: row.linkKept && !row.expired
             onClicked: row.qrTapped()
             PlatformIcon {
                 anchors.centerIn: parent

@@ -48,6 +48,9 @@ Item {
     readonly property string statusText: share.zipping ? "Processing." : share.loading ? "Uploading." : windowsOrMacOS ? "Drop files to start." : "Tap to share files."
     readonly property string emblem: (isDragging || isHovering) ? "drop" : share.hasLink ? "done" : "logo"
     readonly property bool qrShown: showQr && share.hasLink
+    // What becomes of the share on screen: when its link stops working, and for how long others can use it.
+    readonly property string deletion: share.expires ? " If Velmo is closed then, it deletes the file when it next starts." : ""
+    readonly property string noticeText: share.hasLink && share.sealed ? "Sealed: only someone with this whole link can open it." + (share.expires ? " The link stops working in " + share.lifetimeWords + "." + deletion : "") : share.privateRepository ? "This repository is private: its links stop working for others within minutes." + (share.hasLink && share.expires ? " Velmo deletes the file in " + share.lifetimeWords + "." : "") : !share.hasLink ? "Files are uploaded to your GitHub repository. Anyone with the link can download them." : share.expires ? "The link stops working in " + share.lifetimeWords + "." + deletion : "The link works until you delete it."
 
     function toggleQr() {
         showQr = !showQr;
@@ -279,7 +282,8 @@ Item {
                 width: parent.width - 64
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.WordWrap
-                text: page.share.hasLink && page.share.sealed ? "Sealed: only someone with this whole link can open it." : page.share.privateRepository ? "This repository is private: its links stop working for others within minutes." : "Files are uploaded to your GitHub repository. Anyone with the link can download them."
+                text: page.noticeText
+                textFormat: Text.PlainText
                 font.family: Theme.fontFamily
                 font.pixelSize: page.windowsOrMacOS ? 10 : 12
                 font.weight: Font.Normal
@@ -304,6 +308,15 @@ Item {
                     onClicked: page.notifier.keepSealedLink()
                 }
             }
+        }
+
+        // Under the rows, in the room below them: the rows keep their place.
+        LifetimePill {
+            objectName: "lifetimePill"
+            anchors.top: rows.bottom
+            anchors.topMargin: 8
+            anchors.horizontalCenter: parent.horizontalCenter
+            notifier: page.notifier
         }
     }
 
