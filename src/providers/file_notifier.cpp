@@ -42,6 +42,23 @@ void FileNotifier::cancel()
     m_flow.cancel();
 }
 
+void FileNotifier::setSealed(bool sealed)
+{
+    m_flow.setSealed(sealed);
+    if (!sealed)
+        return;
+    const QPointer<FileNotifier> self(this);
+    startGuarded(m_flow.prepareSealed(), [self](const QString &reason) {
+        if (self)
+            emit self->failed(reason);
+    });
+}
+
+void FileNotifier::keepSealedLink()
+{
+    m_flow.keepSealedLink();
+}
+
 void FileNotifier::setLifetime(const QString &lifetime)
 {
     const QString chosen = ShareLifetime::parse(lifetime) ? lifetime.trimmed().toLower() : QString();

@@ -39,6 +39,11 @@ public:
     Q_INVOKABLE void getLinkFromDroppedFiles(const QList<QUrl> &items);
     //! Cancels every busy run of this window's flow: the one the screen shows and any older one.
     Q_INVOKABLE void cancel();
+    //! Seals the shares started from now on, or stops sealing them. Turned on, it readies the page
+    //! of sealed shares at once; a reason it cannot be had is announced through failed().
+    Q_INVOKABLE void setSealed(bool sealed);
+    //! Keeps the sealed link on screen in the history, key and all.
+    Q_INVOKABLE void keepSealedLink();
 
     [[nodiscard]] const QString &lifetime() const { return m_lifetime; }
     //! A text that is no lifetime (ShareLifetime::parse) counts as "".

@@ -90,9 +90,30 @@ void FileService::cancel()
     }
 }
 
+void FileService::setSealed(bool sealed)
+{
+    m_sealNext = sealed;
+    m_state.setSealNext(sealed);
+}
+
+QCoro::Task<void> FileService::prepareSealed()
+{
+    (void)co_await locator().get<GithubService>().sealedPage();
+}
+
+void FileService::keepSealedLink()
+{
+    if (!m_sealedLink || !m_state.sealed())
+        return;
+    locator().get<HistoryService>().keepLink(m_sealedLink->historyKey, m_sealedLink->link);
+    m_state.setSealed(true, true);
+}
+
 QCoro::Task<void> FileService::shareFiles(QStringList paths, QList<QUrl> unreadable,
                                           std::optional<ShareLifetime::Value> lifetime)
 {
+    const bool sealed = m_sealNext;
+    m_state.setSealed(false);
     // Each run asks the registry again, so saved settings reach the next run; a run already going
     // on keeps the service it started with.
     m_githubService = &locator().get<GithubService>();
@@ -133,11 +154,19 @@ QCoro::Task<void> FileService::shareFiles(QStringList paths, QList<QUrl> unreada
         // Counted from the start of the upload: what a share's expiry is written into goes with it.
         const ShareLifetime::Value kept = lifetime ? *lifetime : github.shareLifetime();
         const std::optional<QDateTime> expiresAt = locator().get<ExpiryService>().expiresAt(kept);
-        const UploadedShare share = co_await github.uploadFileAnonymous(archive, control.get(), expiresAt);
+        // Two statements: GCC 12 frees a co_await's result too early inside a conditional expression.
+        UploadedShare share;
+        if (sealed)
+            share = co_await github.uploadSealedShare(archive, control.get(), expiresAt);
+        else
+            share = co_await github.uploadFileAnonymous(archive, control.get(), expiresAt);
         recordInHistory(paths, archive, packed.built.folderFiles.front(), share);
         m_state.setPrivateRepository(share.privateRepository);
         emit shared(share);
         if (endRun(run)) {
+            if (share.sealed)
+                m_sealedLink = SealedLink{HistoryEntry{.share = share}.key(), share.link};
+            m_state.setSealed(share.sealed);
             m_state.setLifetime(kept);
             m_state.setLink(share.link);
         }
@@ -194,6 +223,10 @@ void FileService::recordInHistory(const QStringList &paths, const QString &archi
     entry.folderFiles = folderFiles;
     entry.archiveName = QFileInfo(archivePath).fileName();
     entry.share = share;
+    // A sealed share's key stays out of the history unless the person asks for it (keepSealedLink).
+    if (share.sealed) {
+        entry.share.link = share.link.section(u'#', 0, 0);
+    }
     entry.expiresAt = share.expiresAt;
     // The link is had: a history that cannot keep it must not take it from the person.
     try {

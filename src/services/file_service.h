@@ -56,6 +56,14 @@ public:
     //! then ends with a CancelledError and the state is idle again. Nothing happens when no run is
     //! busy.
     void cancel() override;
+    //! Whether the shares started from now on are sealed; nothing else changes until then.
+    void setSealed(bool sealed) override;
+    //! Publishes the page of sealed shares now, where a first sealed share would, so that GitHub
+    //! Pages serves it by the time a recipient opens a link.
+    [[nodiscard]] QCoro::Task<void> prepareSealed() override;
+    //! Keeps the whole link of the sealed share on screen in the history: without it the history
+    //! keeps the link without its key, which opens nothing.
+    void keepSealedLink() override;
     //! The lifetime of the shares started from now on; nothing for the settings' (SHARE_LIFETIME).
     //! A share expires that long after its upload begins.
     void setLifetime(std::optional<ShareLifetime::Value> lifetime) override { m_lifetime = lifetime; }
@@ -95,6 +103,15 @@ private:
 
     //! The lifetime the person chose for the next shares, if any.
     std::optional<ShareLifetime::Value> m_lifetime;
+
+    //! The newest sealed share shown: its history key and its whole link.
+    struct SealedLink
+    {
+        QString historyKey;
+        QString link;
+    };
+    std::optional<SealedLink> m_sealedLink;
+    bool m_sealNext = false;
 
     ShareState m_state;
     //! The runs that accepted files, counted.

@@ -49,6 +49,21 @@ public:
     uploadFileAnonymous(QString archivePath, TransferControl *control = nullptr,
                         std::optional<QDateTime> expiresAt = std::nullopt);
 
+    //! Shares the archive sealed (docs/sealed-format.md): encrypted as it is sent with a fresh key
+    //! from the system's cryptographic generator, always as a release asset named by random text
+    //! alone, behind a manifest of its name, size, time and `expiresAt`. The link is the page's
+    //! address (SealedPage, published first when this version's page is not there yet), shortened
+    //! without its fragment, then "#ASSETID.KEY": the key is in no request, and in no log line. A
+    //! private repository is refused before anything is sent, as its assets need a sign-in the page
+    //! does not have.
+    [[nodiscard]] QCoro::Task<UploadedShare>
+    uploadSealedShare(QString archivePath, TransferControl *control = nullptr,
+                      std::optional<QDateTime> expiresAt = std::nullopt);
+
+    //! The address of the page that opens sealed shares, published to the repository's Pages site
+    //! once per process (SealedPage::publish); a share that asks meanwhile waits for that one to end.
+    [[nodiscard]] QCoro::Task<QUrl> sealedPage(TransferControl *control = nullptr);
+
     //! How long a share of these settings stays before it is deleted (SHARE_LIFETIME); nothing for
     //! never. ArgumentError with the setting's problem when it cannot be read.
     [[nodiscard]] std::optional<std::chrono::minutes> shareLifetime() const
@@ -82,6 +97,10 @@ public:
 private:
     [[nodiscard]] QCoro::Task<RepositoryInfo> repositoryOnce(TransferControl *control);
     [[nodiscard]] QCoro::Task<QString> linkFor(UploadedShare share);
+    //! The short link for `address`, or the address itself when none could be had.
+    [[nodiscard]] QCoro::Task<QString> shortLinkFor(QString address);
+    //! What every share checks before anything is sent: the settings, the archive's size.
+    [[nodiscard]] qint64 archiveSize(const QString &archivePath) const;
 
     ShortenerService &m_shortenerService;
     RandomService &m_randomService;
@@ -90,4 +109,6 @@ private:
     Clock m_clock;
     qint64 m_assetLimit = GithubErrors::assetLimit;
     std::optional<RepositoryInfo> m_repository;
+    std::optional<QUrl> m_sealedPage;
+    bool m_publishingPage = false;
 };

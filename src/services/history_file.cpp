@@ -134,6 +134,8 @@ Json encodeEntry(const HistoryEntry &entry)
         {"repository", text(share.owner + u'/' + share.repo)},
         {"private", share.privateRepository},
     };
+    if (share.sealed)
+        object["sealed"] = true;
     if (entry.folderFiles >= 0)
         object["folderFiles"] = entry.folderFiles;
     if (share.storage == UploadedShare::Storage::ReleaseAsset) {
@@ -186,6 +188,8 @@ HistoryEntry decodeEntry(const Json &object)
     share.repo = repository.mid(slash + 1);
     const auto isPrivate = object.find("private");
     share.privateRepository = isPrivate != object.end() && isPrivate->is_boolean() && isPrivate->get<bool>();
+    const auto sealed = object.find("sealed");
+    share.sealed = sealed != object.end() && sealed->is_boolean() && sealed->get<bool>();
 
     const QString storage = textOf(object, "storage");
     if (storage == u"contents") {

@@ -204,6 +204,21 @@ void HistoryService::record(HistoryEntry entry)
     save(kNotKept);
 }
 
+void HistoryService::keepLink(const QString &key, const QString &link)
+{
+    loadOnce();
+    for (qsizetype row = 0; row < m_entries.size(); ++row) {
+        if (m_entries.at(row).key() != key)
+            continue;
+        m_entries[row].share.link = link;
+        // Written as a share kept anew: the merge then takes this process's word over the file's.
+        m_changes << Change{++m_lastChange, m_entries.at(row), QString()};
+        emit changed(row);
+        save(QStringLiteral("The whole link could not be kept in the history"));
+        return;
+    }
+}
+
 void HistoryService::drop(const QString &key)
 {
     for (qsizetype row = 0; row < m_entries.size(); ++row) {

@@ -62,6 +62,9 @@ public:
     //! leaves the history.
     [[nodiscard]] QCoro::Task<void> remove(QString key);
 
+    //! Keeps `link` as the link of the share under `key` (a sealed share's whole link, which the
+    //! history holds only when the person asks for it), and has the file written.
+    void keepLink(const QString &key, const QString &link);
     //! Keeps that the share under `key` was deleted from GitHub at `at`, as it expired, and has the
     //! file written; the share stays in the history. A key not in the history is nothing to do.
     void markDeleted(const QString &key, const QDateTime &at);

@@ -99,7 +99,26 @@ QCoro::Task<ReleaseAssetUpload::Uploaded> ReleaseAssetUpload::upload(const Githu
                                                                      QString marker, TransferControl *control,
                                                                      QString label)
 {
-    const qint64 size = QFileInfo(archivePath).size();
+    Body body;
+    body.size = QFileInfo(archivePath).size();
+    body.contentType = "application/zip";
+    body.device = [archivePath] {
+        auto file = std::make_unique<QFile>(archivePath);
+        if (!file->open(QIODevice::ReadOnly)) {
+            throw FileSystemError(QStringLiteral("Could not read the archive %1: %2")
+                                      .arg(QFileInfo(archivePath).fileName(), file->errorString()));
+        }
+        return std::unique_ptr<QIODevice>(std::move(file));
+    };
+    co_return co_await upload(api, std::move(body), std::move(assetName), std::move(marker), control,
+                              std::move(label));
+}
+
+QCoro::Task<ReleaseAssetUpload::Uploaded> ReleaseAssetUpload::upload(const GithubApi *api, Body body,
+                                                                     QString assetName, QString marker,
+                                                                     TransferControl *control, QString label)
+{
+    const qint64 size = body.size;
     const GithubErrors::Context context = api->context(GithubErrors::Route::ReleaseAsset, size);
     const Release release = co_await findOrCreateRelease(api, control);
 
@@ -114,15 +133,8 @@ QCoro::Task<ReleaseAssetUpload::Uploaded> ReleaseAssetUpload::upload(const Githu
     post.method = "POST";
     post.url = target;
     post.headers = GithubApi::recommendedHeaders();
-    post.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/zip")));
-    post.bodyDevice = [archivePath] {
-        auto file = std::make_unique<QFile>(archivePath);
-        if (!file->open(QIODevice::ReadOnly)) {
-            throw FileSystemError(QStringLiteral("Could not read the archive %1: %2")
-                                      .arg(QFileInfo(archivePath).fileName(), file->errorString()));
-        }
-        return std::unique_ptr<QIODevice>(std::move(file));
-    };
+    post.headers.append(qMakePair(QByteArray("Content-Type"), body.contentType));
+    post.bodyDevice = std::move(body.device);
     post.reportsProgress = true;
     const GithubReply reply = co_await api->send(std::move(post), control);
     if (reply.status == 201) {

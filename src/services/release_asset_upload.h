@@ -1,9 +1,13 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <functional>
+#include <memory>
+
 #include <QByteArray>
 #include <QCoroTask>
 #include <QDateTime>
+#include <QIODevice>
 #include <QString>
 #include <QUrl>
 
@@ -49,6 +53,18 @@ public:
     [[nodiscard]] static QCoro::Task<Uploaded> upload(const GithubApi *api, QString archivePath,
                                                       QString assetName, QString marker,
                                                       TransferControl *control, QString label = {});
+
+    //! What an asset is made of: its bytes, read as they are sent, their size and their type.
+    struct Body
+    {
+        std::function<std::unique_ptr<QIODevice>()> device;
+        qint64 size = 0;
+        QByteArray contentType;
+    };
+    //! The same for any body: a sealed share's.
+    [[nodiscard]] static QCoro::Task<Uploaded> upload(const GithubApi *api, Body body, QString assetName,
+                                                      QString marker, TransferControl *control,
+                                                      QString label = {});
 
     //! The release for shares, made (not a draft, not a prerelease) when the repository has none.
     [[nodiscard]] static QCoro::Task<Release> findOrCreateRelease(const GithubApi *api,

@@ -25,6 +25,13 @@ public:
     //! Stops every busy run, the one the state shows and any older one: each then ends with a
     //! CancelledError.
     virtual void cancel() = 0;
+    //! Whether the shares started from now on are sealed (GithubService::uploadSealedShare).
+    virtual void setSealed(bool sealed) = 0;
+    //! Readies what a sealed share needs ahead of the first one (the page, which GitHub Pages takes
+    //! minutes to serve): fails with the reason a sealed share would fail with.
+    [[nodiscard]] virtual QCoro::Task<void> prepareSealed() = 0;
+    //! Keeps the whole link of the sealed share on screen in the history, key and all.
+    virtual void keepSealedLink() = 0;
     //! How long the shares started from now on stay before they are deleted; nothing for the
     //! settings' lifetime.
     virtual void setLifetime(std::optional<ShareLifetime::Value> lifetime) = 0;

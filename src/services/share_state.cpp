@@ -49,6 +49,20 @@ void ShareState::setPrivateRepository(bool isPrivate)
     change(*this, m_privateRepository, isPrivate, &ShareState::privateRepositoryChanged);
 }
 
+void ShareState::setSealNext(bool sealNext)
+{
+    change(*this, m_sealNext, sealNext, &ShareState::sealNextChanged);
+}
+
+void ShareState::setSealed(bool sealed, bool linkKept)
+{
+    if (m_sealed == sealed && m_sealedLinkKept == linkKept)
+        return;
+    m_sealed = sealed;
+    m_sealedLinkKept = linkKept;
+    emit sealedChanged();
+}
+
 void ShareState::setLifetime(std::optional<std::chrono::minutes> lifetime)
 {
     change(*this, m_lifetime, lifetime, &ShareState::lifetimeChanged);

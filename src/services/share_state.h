@@ -22,6 +22,9 @@ class ShareState : public QObject
     Q_PROPERTY(QString fileName READ fileName NOTIFY fileNameChanged)
     Q_PROPERTY(double progress READ progress NOTIFY progressChanged)
     Q_PROPERTY(bool privateRepository READ privateRepository NOTIFY privateRepositoryChanged)
+    Q_PROPERTY(bool sealNext READ sealNext NOTIFY sealNextChanged)
+    Q_PROPERTY(bool sealed READ sealed NOTIFY sealedChanged)
+    Q_PROPERTY(bool sealedLinkKept READ sealedLinkKept NOTIFY sealedChanged)
     //! Whether the newest finished share is to be deleted, and after how long ("15 hours").
     Q_PROPERTY(bool expires READ expires NOTIFY lifetimeChanged)
     Q_PROPERTY(QString lifetimeWords READ lifetimeWords NOTIFY lifetimeChanged)
@@ -47,6 +50,11 @@ public:
     //! Whether the repository is private, once a share has read it: its links stop working for
     //! others within minutes.
     [[nodiscard]] bool privateRepository() const { return m_privateRepository; }
+    //! Whether the next shares are sealed, as the person chose.
+    [[nodiscard]] bool sealNext() const { return m_sealNext; }
+    //! Whether the link shown is a sealed share's, and whether the history keeps it whole.
+    [[nodiscard]] bool sealed() const { return m_sealed; }
+    [[nodiscard]] bool sealedLinkKept() const { return m_sealedLinkKept; }
     //! How long the newest finished share stays before it is deleted; nothing for never, and
     //! before any share.
     [[nodiscard]] const std::optional<std::chrono::minutes> &lifetime() const { return m_lifetime; }
@@ -60,6 +68,8 @@ public:
     void setFileName(const QString &fileName);
     void setProgress(double progress);
     void setPrivateRepository(bool isPrivate);
+    void setSealNext(bool sealNext);
+    void setSealed(bool sealed, bool linkKept = false);
     void setLifetime(std::optional<std::chrono::minutes> lifetime);
 
 signals:
@@ -69,6 +79,8 @@ signals:
     void fileNameChanged();
     void progressChanged();
     void privateRepositoryChanged();
+    void sealNextChanged();
+    void sealedChanged();
     void lifetimeChanged();
 
 private:
@@ -78,5 +90,8 @@ private:
     QString m_fileName;
     double m_progress = -1;
     bool m_privateRepository = false;
+    bool m_sealNext = false;
+    bool m_sealed = false;
+    bool m_sealedLinkKept = false;
     std::optional<std::chrono::minutes> m_lifetime;
 };

@@ -40,6 +40,8 @@ struct UploadedShare
     bool privateRepository = false;
     //! When Velmo is to delete the archive, in UTC; nothing when it stays until deleted by hand.
     std::optional<QDateTime> expiresAt;
+    //! Sealed: the asset is the archive encrypted, and the link's fragment carries its key.
+    bool sealed = false;
 };
 
 Q_DECLARE_METATYPE(UploadedShare)

@@ -104,10 +104,10 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    std::printf("port=%u github_api_base_url=%s shortener_base_url=%s uploads_origin=%s\n", server.port(),
-                server.githubApiBaseUrl().toEncoded().constData(),
+    std::printf("port=%u github_api_base_url=%s shortener_base_url=%s uploads_origin=%s pages_origin=%s\n",
+                server.port(), server.githubApiBaseUrl().toEncoded().constData(),
                 server.shortenerBaseUrl().toEncoded().constData(),
-                server.uploadsOrigin().toEncoded().constData());
+                server.uploadsOrigin().toEncoded().constData(), server.pagesOrigin().toEncoded().constData());
     std::printf("Stand-in for GitHub and the link shortener on %s (loopback only).\n"
                 "Repository %s/%s; uploads are kept in memory until the stand-in stops.\n",
                 server.origin().toEncoded().constData(), qPrintable(parser.value(ownerOption)),

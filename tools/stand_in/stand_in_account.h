@@ -30,6 +30,10 @@ struct StandInGitHubRoutes
     StandInRoutes uploads;
     //! The download addresses handed out in answers, at the stand-in's origin beside the API.
     StandInRoutes links;
+    //! The GitHub Pages sites, at an origin of their own (as "https://OWNER.github.io").
+    StandInRoutes pages;
+    //! Where the API's asset downloads redirect to (as GitHub's storage of release assets).
+    StandInRoutes objects;
 };
 
 //! The floor of the GitHub fake: the account the token belongs to and its repositories, GitHub's

@@ -8,6 +8,7 @@
 #include "stand_in_answer.h"
 #include "stand_in_contents.h"
 #include "stand_in_fault.h"
+#include "stand_in_pages.h"
 #include "stand_in_releases.h"
 #include "stand_in_request.h"
 
@@ -27,6 +28,8 @@ public:
     [[nodiscard]] const StandInContents &contents() const { return m_contents; }
     [[nodiscard]] StandInReleases &releases() { return m_releases; }
     [[nodiscard]] const StandInReleases &releases() const { return m_releases; }
+    [[nodiscard]] StandInPages &pages() { return m_pages; }
+    [[nodiscard]] const StandInPages &pages() const { return m_pages; }
     [[nodiscard]] StandInActions &actions() { return m_actions; }
     [[nodiscard]] const StandInActions &actions() const { return m_actions; }
 
@@ -40,6 +43,9 @@ public:
                                              const std::optional<StandInFault> &fault);
     //! Answers a request for one of the addresses it handed out; nothing for any other.
     [[nodiscard]] std::optional<StandInAnswer> answerLink(const StandInRequest &request) const;
+    //! Answers a request to the Pages origin, or to where asset downloads redirect.
+    [[nodiscard]] StandInAnswer answerPages(const StandInRequest &request) const;
+    [[nodiscard]] StandInAnswer answerObjects(const StandInRequest &request) const;
 
 private:
     [[nodiscard]] static StandInAnswer answerOn(const StandInRoutes &routes, const StandInRequest &request,
@@ -48,6 +54,7 @@ private:
     StandInAccount m_account;
     StandInContents m_contents{m_account};
     StandInReleases m_releases{m_account};
+    StandInPages m_pages{m_account};
     StandInActions m_actions{m_account, m_contents};
     StandInGitHubRoutes m_routes;
 };

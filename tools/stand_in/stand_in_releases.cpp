@@ -1,6 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "stand_in_releases.h"
 
+#include <QCryptographicHash>
+#include <QJsonDocument>
+
+#include "stand_in_pages.h"
+
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QUrlQuery>
@@ -32,6 +37,9 @@ void StandInReleases::addRoutes(StandInGitHubRoutes &routes)
     routes.uploads.add("POST", "/repos/{}/{}/releases/{}/assets",
                        m_account.repositoryRoute(Access::Write, this, &StandInReleases::uploadAsset));
     routes.links.add("GET", "/{}/{}/releases/download/{}/{}", this, &StandInReleases::download);
+    // Anyone may read a public repository's asset: a page in a browser does, without a token.
+    routes.api.add("GET", "/repos/{}/{}/releases/assets/{}", this, &StandInReleases::getAsset);
+    routes.objects.add("GET", "/{}/{}/{}", this, &StandInReleases::serveObject);
 }
 
 std::optional<QByteArray> StandInReleases::storedAsset(const QString &owner, const QString &repo,
@@ -227,6 +235,102 @@ StandInAnswer StandInReleases::download(const StandInRequest &, const QByteArray
         for (const Asset &asset : release.assets) {
             if (asset.name == decoded(captures.at(3)))
                 return StandInAnswer{200, asset.bytes, "application/octet-stream"};
+        }
+    }
+    return notFound;
+}
+
+const StandInReleases::Asset *StandInReleases::assetById(const QString &repositoryKey, qint64 id,
+                                                         const Release **release) const
+{
+    for (const Release &candidate : m_releases.value(repositoryKey)) {
+        for (const Asset &asset : candidate.assets) {
+            if (asset.id == id) {
+                if (release)
+                    *release = &candidate;
+                return &asset;
+            }
+        }
+    }
+    return nullptr;
+}
+
+bool StandInReleases::replaceAssetBytes(const QString &owner, const QString &repo, const QString &name,
+                                        const QByteArray &bytes)
+{
+    for (Release &release : m_releases[StandInAccount::repositoryKey(owner, repo)]) {
+        for (Asset &asset : release.assets) {
+            if (asset.name == name) {
+                asset.bytes = bytes;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+StandInAnswer StandInReleases::getAsset(const StandInRequest &request, const QByteArrayList &captures,
+                                        const std::optional<StandInFault> &fault) const
+{
+    QList<QPair<QByteArray, QByteArray>> headers = StandInPages::crossOriginHeaders();
+    StandInAnswer notFound = StandInAccount::notFound();
+    notFound.headers += headers;
+    const StandInAccount::Repository *repository =
+        m_account.repositoryOf(decoded(captures.at(0)), decoded(captures.at(1)));
+    const bool signedIn = request.header("authorization").has_value();
+    if (signedIn) {
+        // A request with a token is checked as every other.
+        const StandInAnswer checked =
+            m_account.repositoryRoute(StandInAccount::Access::Read, [](const RepositoryCall &) {
+                return StandInAnswer(200);
+            })(request, captures, fault);
+        if (checked.status != 200) {
+            StandInAnswer refused = checked;
+            refused.headers += headers;
+            return refused;
+        }
+    }
+    if (!repository || (repository->looks.isPrivate && !signedIn))
+        return notFound;
+    const Release *release = nullptr;
+    const Asset *asset = assetById(StandInAccount::repositoryKey(repository->owner, repository->name),
+                                   captures.at(2).toLongLong(), &release);
+    if (!asset)
+        return notFound;
+    if (request.header("accept").value_or(QByteArray()).trimmed() != "application/octet-stream")
+        return StandInAnswer(200, QJsonDocument(assetJson(*release, *asset)).toJson(QJsonDocument::Compact),
+                             "application/json; charset=utf-8", headers);
+    if (!m_assetDownloadsRedirect)
+        return StandInAnswer(200, asset->bytes, "application/octet-stream", headers);
+    // A short-lived signed address where the bytes are kept, as GitHub's storage hands out.
+    const QByteArray signature =
+        QCryptographicHash::hash(asset->name.toUtf8() + QByteArray::number(asset->id),
+                                 QCryptographicHash::Sha256)
+            .toHex()
+            .left(24);
+    headers.append(qMakePair(QByteArray("Location"), m_objectsOrigin.toString().toUtf8() +
+                                                         "/release-assets/" + QByteArray::number(asset->id) +
+                                                         '/' + signature));
+    return StandInAnswer(302, {}, {}, headers);
+}
+
+StandInAnswer StandInReleases::serveObject(const StandInRequest &, const QByteArrayList &captures,
+                                           const std::optional<StandInFault> &) const
+{
+    const QList<QPair<QByteArray, QByteArray>> headers{{"Access-Control-Allow-Origin", "*"}};
+    const StandInAnswer notFound{404, "Not Found", "text/plain; charset=utf-8", headers};
+    if (captures.at(0) != "release-assets")
+        return notFound;
+    for (auto repository = m_releases.cbegin(); repository != m_releases.cend(); ++repository) {
+        if (const Asset *asset = assetById(repository.key(), captures.at(1).toLongLong(), nullptr)) {
+            const QByteArray signature =
+                QCryptographicHash::hash(asset->name.toUtf8() + QByteArray::number(asset->id),
+                                         QCryptographicHash::Sha256)
+                    .toHex()
+                    .left(24);
+            if (signature != captures.at(2))
+                return notFound;
+            return StandInAnswer(200, asset->bytes, "application/octet-stream", headers);
         }
     }
     return notFound;

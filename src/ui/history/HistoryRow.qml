@@ -20,6 +20,8 @@ Card {
     required property bool isAsset
     required property bool removing
     required property string problem
+    required property bool sealed
+    required property bool linkKept
     required property string timeLeft
     required property bool expired
     required property bool deleted
@@ -89,6 +91,16 @@ Card {
                 font.pixelSize: 10
                 color: Style.cardContent
             }
+            // A sealed share opens only with its key, which the history keeps only when asked to.
+            Text {
+                objectName: "rowSealed"
+                visible: row.sealed && !row.removing
+                text: row.linkKept ? "Sealed" : "Sealed \u00b7 link not kept"
+                font.family: Theme.fontFamily
+                font.pixelSize: 10
+                font.weight: Font.Medium
+                color: Style.cardContent
+            }
             Text {
                 objectName: "rowTimeLeft"
                 visible: !row.removing && row.timeLeft !== ""
@@ -123,7 +135,7 @@ Card {
 
         IconButton {
             objectName: "copyButton"
-            visible: !row.expired
+            visible: row.linkKept && !row.expired
             onClicked: row.copyTapped()
             PlatformIcon {
                 anchors.centerIn: parent
@@ -134,7 +146,7 @@ Card {
         }
         IconButton {
             objectName: "qrButton"
-            visible: !row.expired
+            visible: row.linkKept && !row.expired
             onClicked: row.qrTapped()
             PlatformIcon {
                 anchors.centerIn: parent

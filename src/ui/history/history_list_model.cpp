@@ -69,6 +69,10 @@ QVariant HistoryListModel::data(const QModelIndex &index, int role) const
         return row.expired;
     case DeletedRole:
         return row.entry.deletedAt.has_value();
+    case SealedRole:
+        return share.sealed;
+    case LinkKeptRole:
+        return !share.sealed || share.link.contains(u'#');
     default:
         return {};
     }
@@ -87,6 +91,8 @@ QHash<int, QByteArray> HistoryListModel::roleNames() const
         {IsAssetRole, "isAsset"},
         {RemovingRole, "removing"},
         {ProblemRole, "problem"},
+        {SealedRole, "sealed"},
+        {LinkKeptRole, "linkKept"},
         {TimeLeftRole, "timeLeft"},
         {ExpiredRole, "expired"},
         {DeletedRole, "deleted"},
@@ -152,7 +158,8 @@ void HistoryListModel::onChanged(qsizetype at)
     Row &row = m_rows[at];
     row.entry = m_history.entries().at(at);
     updateTimeLeft(row);
-    emit dataChanged(index(int(at)), index(int(at)), {TimeLeftRole, ExpiredRole, DeletedRole});
+    emit dataChanged(index(int(at)), index(int(at)),
+                     {TimeLeftRole, ExpiredRole, DeletedRole, LinkRole, LinkKeptRole});
 }
 
 void HistoryListModel::rebuild()

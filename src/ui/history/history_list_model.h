@@ -43,6 +43,9 @@ public:
         RemovingRole,
         //! Why the last delete failed, by hand or as the share expired; empty when none did.
         ProblemRole,
+        //! A sealed share, and whether the history keeps its whole link (its key with it).
+        SealedRole,
+        LinkKeptRole,
         //! "expires in 3 h", "expired"; empty for a share kept until it is deleted by hand.
         TimeLeftRole,
         //! The share's lifetime is over: its link is not handed out any more.
@@ -89,8 +92,8 @@ private:
     void rebuild();
     void onInserted(qsizetype at);
     void onRemoved(qsizetype at);
-    void removeFailed(const QString &key, const QString &reason);
     void onChanged(qsizetype at);
+    void removeFailed(const QString &key, const QString &reason);
     //! Writes each row's time left anew by the clock.
     void onTimePassed();
     //! The row's time left and whether it has expired, by the clock now.
