@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include <QStringList>
+
 namespace {
 
 bool isAsciiLetterOrDigit(QChar c)

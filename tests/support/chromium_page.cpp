@@ -56,6 +56,9 @@ ChromiumPage::ChromiumPage(const QStringList &extraArguments)
     if (::geteuid() == 0)
         arguments << QStringLiteral("--no-sandbox");
     arguments << extraArguments << QStringLiteral("about:blank");
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TMPDIR"), m_profile.path());
+    m_process.setProcessEnvironment(environment);
     m_process.setProcessChannelMode(QProcess::SeparateChannels);
     m_process.start(program, arguments);
     if (!m_process.waitForStarted(10000)) {

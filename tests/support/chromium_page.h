@@ -67,7 +67,9 @@ private:
     void onMessage(const QString &text);
     [[nodiscard]] QList<qint64> processTree() const;
 
-    QTemporaryDir m_profile;
+    // Under /tmp, not the test's own TMPDIR: Chromium puts a Unix socket in it, and a socket's path
+    // may be at most 107 bytes, which a clone in a deep folder exceeds.
+    QTemporaryDir m_profile{QStringLiteral("/tmp/velmo-chromium-XXXXXX")};
     QProcess m_process;
     std::unique_ptr<QWebSocket> m_browser;
     std::unique_ptr<QWebSocket> m_page;
