@@ -130,10 +130,8 @@ QCoro::Task<UploadedShare> GithubService::uploadSealedShare(QString archivePath,
     const RepositoryInfo repository = co_await repositoryOnce(control);
     share.privateRepository = repository.isPrivate;
     if (repository.isPrivate) {
-        throw ArgumentError(
-            QStringLiteral("%1 is private: a sealed share is opened by a page that downloads it "
-                           "without a sign-in, so it needs a public repository. Nothing was sent.")
-                .arg(m_api.repository()));
+        throw ArgumentError(SealedPage::privateRepositoryWords(m_api.repository()) +
+                            QStringLiteral(" Nothing was sent."));
     }
     if (repository.canPush == false)
         throw ReplyError(GithubErrors::tokenCannotWrite(m_api.repository()), 403);

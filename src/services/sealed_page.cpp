@@ -121,14 +121,89 @@ QString SealedPage::commitMessage(const QString &fingerprint)
     return QStringLiteral(u"\U0001F512 Velmo's page for sealed shares (%1)").arg(fingerprint);
 }
 
+QString SealedPage::pagesPermission()
+{
+    return QStringLiteral("\u201cPages: read and write\u201d");
+}
+
+QString SealedPage::pagesSettingsWords()
+{
+    return QStringLiteral("in the repository's Settings on GitHub, then Pages, deploy from the branch "
+                          "%1, folder / (root)")
+        .arg(branch);
+}
+
 QString SealedPage::pagesOffWords(const QString &repository)
 {
-    return QStringLiteral(
-               "Sealed shares are opened by a page on GitHub Pages, which is off for %1 and which "
-               "this token may not turn on. On GitHub, open the repository's Settings, then Pages, "
-               "and deploy from the branch gh-pages, folder / (root); or give the token \"Pages: "
-               "Read and write\".")
+    return QStringLiteral("Sealed shares are opened by a page on GitHub Pages, which is off for %1 and which "
+                          "this token may not turn on: %2; or give the token %3.")
+        .arg(repository, pagesSettingsWords(), pagesPermission());
+}
+
+QString SealedPage::privateRepositoryWords(const QString &repository)
+{
+    return QStringLiteral("%1 is private: a sealed share is opened by a page that downloads it without a "
+                          "sign-in, so it needs a public repository.")
         .arg(repository);
+}
+
+SealedPage::Pages SealedPage::pagesOf(const GithubReply &reply, const GithubErrors::Context &context)
+{
+    Pages pages;
+    pages.reply = reply;
+    if (reply.answered() && reply.status == 404) {
+        pages.state = Pages::State::Off;
+        return pages;
+    }
+    if (reply.answered() && reply.status == 403 && !GithubErrors::isRateLimit(reply)) {
+        // Not a refusal to write: the token may not even read how Pages is set.
+        pages.words = QStringLiteral("GitHub does not let this token read the Pages settings of %1, which "
+                                     "sealed shares need: give it %2.")
+                          .arg(context.repository, pagesPermission());
+        if (const QString message = GithubErrors::messageOf(reply.body); !message.isEmpty())
+            pages.words += QStringLiteral(" GitHub says: ") + message;
+        return pages;
+    }
+    if (!reply.succeeded()) {
+        pages.words = GithubErrors::describe(reply, context);
+        return pages;
+    }
+    const QJsonDocument document = QJsonDocument::fromJson(reply.body);
+    if (!document.isObject()) {
+        pages.words = QStringLiteral("GitHub's reply about the page for sealed shares could not be read (%1)")
+                          .arg(reply.status);
+        return pages;
+    }
+    pages.site = document.object();
+    // A workflow's site is what the workflow deploys, whatever branch its source still names.
+    const bool workflow = pages.site.value(QLatin1String("build_type")).toString() == u"workflow";
+    const QJsonObject source = pages.site.value(QLatin1String("source")).toObject();
+    const QString servedBranch = source.value(QLatin1String("branch")).toString();
+    const QString servedPath = source.value(QLatin1String("path")).toString();
+    const bool fromRoot = servedPath == u"/" || servedPath.isEmpty();
+    if (!workflow && servedBranch == branch && fromRoot) {
+        pages.state = Pages::State::Serving;
+        return pages;
+    }
+    QString served;
+    if (workflow)
+        served = QStringLiteral("through a workflow");
+    else if (servedBranch != branch)
+        served = servedBranch.isEmpty() ? QStringLiteral("no branch") : servedBranch;
+    else
+        served = QStringLiteral("the folder %1 of %2").arg(servedPath, servedBranch);
+    pages.state = Pages::State::Elsewhere;
+    pages.words = QStringLiteral("GitHub Pages of %1 publishes %2, not the branch %3 that holds the page for "
+                                 "sealed shares, so Velmo refuses them: %4.")
+                      .arg(context.repository, served, branch, pagesSettingsWords());
+    return pages;
+}
+
+QCoro::Task<SealedPage::Pages> SealedPage::readPages(const GithubApi *api, TransferControl *control)
+{
+    const GithubReply reply =
+        co_await api->send(request(api, "GET", segmentsOf(QStringLiteral("pages"))), control);
+    co_return pagesOf(reply, api->context(GithubErrors::Route::Repository));
 }
 
 QCoro::Task<QUrl> SealedPage::publish(const GithubApi *api, TransferControl *control)
@@ -200,36 +275,27 @@ QCoro::Task<QUrl> SealedPage::publish(const GithubApi *api, TransferControl *con
     }
 
     // Pages: on for the branch already, or turned on now.
-    GithubReply pages = co_await api->send(request(api, "GET", segmentsOf(QStringLiteral("pages"))), control);
-    if (pages.status == 404) {
+    Pages pages = co_await readPages(api, control);
+    if (pages.state == Pages::State::Off) {
         QJsonObject source;
         source.insert(QStringLiteral("branch"), branch);
         source.insert(QStringLiteral("path"), QStringLiteral("/"));
         QJsonObject pagesBody;
         pagesBody.insert(QStringLiteral("source"), source);
-        pages =
+        const GithubReply created =
             co_await api->send(request(api, "POST", segmentsOf(QStringLiteral("pages")), pagesBody), control);
-        if (pages.status == 401)
-            GithubErrors::raise(pages, context);
-        if (pages.status != 201)
-            throw ReplyError(pagesOffWords(api->repository()), pages.status);
-    } else if (pages.status != 200) {
-        GithubErrors::raise(pages, context);
+        if (created.status == 401 || !created.answered())
+            GithubErrors::raise(created, context);
+        if (created.status != 201)
+            throw ReplyError(pagesOffWords(api->repository()), created.status);
+        pages = pagesOf(created, context);
     }
-    const QJsonObject site = objectOf(pages);
-    const QJsonObject source = site.value(QLatin1String("source")).toObject();
-    const QString servedBranch = source.value(QLatin1String("branch")).toString();
-    const QString servedPath = source.value(QLatin1String("path")).toString();
-    if (site.value(QLatin1String("build_type")).toString() == u"workflow" || servedBranch != branch ||
-        (servedPath != u"/" && !servedPath.isEmpty())) {
-        throw ReplyError(
-            QStringLiteral("GitHub Pages of %1 publishes %2, not the branch gh-pages that holds the "
-                           "page for sealed shares: in the repository's Settings, then Pages, deploy "
-                           "from the branch gh-pages, folder / (root).")
-                .arg(api->repository(),
-                     servedBranch.isEmpty() ? QStringLiteral("through a workflow") : servedBranch),
-            pages.status);
+    if (pages.state != Pages::State::Serving) {
+        if (!pages.reply.answered())
+            throw NetworkError(pages.words);
+        throw ReplyError(pages.words, pages.reply.status);
     }
+    const QJsonObject &site = pages.site;
     QString address = site.value(QLatin1String("html_url")).toString();
     if (!address.endsWith(u'/'))
         address += u'/';
@@ -237,7 +303,7 @@ QCoro::Task<QUrl> SealedPage::publish(const GithubApi *api, TransferControl *con
     if (!WebLink::isLink(address, WebLink::schemesFor(api->baseUrl()))) {
         throw ReplyError(QStringLiteral("GitHub's reply about the Pages site of %1 gave no web address")
                              .arg(api->repository()),
-                         pages.status);
+                         pages.reply.status);
     }
     co_return QUrl(address);
 }

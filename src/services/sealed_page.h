@@ -3,9 +3,13 @@
 
 #include <QByteArray>
 #include <QCoroTask>
+#include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <QUrl>
+
+#include "services/github_errors.h"
+#include "services/github_reply.h"
 
 class GithubApi;
 class TransferControl;
@@ -50,6 +54,43 @@ public:
     //! the token may not turn Pages on, or Pages serves another branch.
     [[nodiscard]] static QCoro::Task<QUrl> publish(const GithubApi *api, TransferControl *control = nullptr);
 
+    //! What GitHub Pages does for a repository, as GET /repos/{owner}/{repo}/pages tells it.
+    struct Pages
+    {
+        enum class State
+        {
+            //! It publishes the page's branch, from its root.
+            Serving,
+            //! It is off (GitHub answered 404).
+            Off,
+            //! It publishes another branch or folder, or what a workflow deploys: sealed shares are
+            //! refused.
+            Elsewhere,
+            //! The answer told neither: a refusal, trouble at GitHub, no answer at all.
+            Unknown,
+        };
+        State state = State::Unknown;
+        //! Serving and Elsewhere: GitHub's object of the site.
+        QJsonObject site;
+        //! Elsewhere and Unknown: what happened and what the person can do.
+        QString words;
+        //! GitHub's answer, whatever it was.
+        GithubReply reply;
+    };
+
+    //! Asks GitHub what Pages does for the repository (a GET alone, nothing that writes).
+    [[nodiscard]] static QCoro::Task<Pages> readPages(const GithubApi *api,
+                                                      TransferControl *control = nullptr);
+    //! What `reply` (to reading or turning on the repository's Pages site) tells of it.
+    [[nodiscard]] static Pages pagesOf(const GithubReply &reply, const GithubErrors::Context &context);
+
+    //! The fine-grained permission that lets Velmo turn Pages on, as GitHub's token page names it.
+    [[nodiscard]] static QString pagesPermission();
+    //! What a person does on GitHub to have Pages serve the page: "in the repository's Settings on
+    //! GitHub, then Pages, deploy from the branch gh-pages, folder / (root)".
+    [[nodiscard]] static QString pagesSettingsWords();
     //! The words for a repository whose Pages site the token may not turn on.
     [[nodiscard]] static QString pagesOffWords(const QString &repository);
+    //! Why a private repository cannot take a sealed share.
+    [[nodiscard]] static QString privateRepositoryWords(const QString &repository);
 };

@@ -16,6 +16,7 @@
 #include "quick_support/quick_items.h"
 #include "services/expiry_workflow.h"
 #include "services/logger.h"
+#include "services/sealed_page.h"
 #include "stand_in_repository.h"
 #include "stand_in_server.h"
 #include "support/home_screen.h"
@@ -185,6 +186,8 @@ private slots:
 
         m_server->setLogin(QStringLiteral("octo-kat"));
         m_server->addRepository(kOwner, kRepo, looks);
+        // Pages as sealed links need it, so that only what the row names is wrong.
+        m_server->enablePages(kOwner, kRepo, SealedPage::branch);
         if (githubStatus != 0) {
             StandInFault fault;
             fault.status = githubStatus;
@@ -204,6 +207,29 @@ private slots:
         // A check writes nothing.
         QCOMPARE(QString::fromUtf8(settingsBytes()), standInLines());
         QVERIFY(m_screen->shown("setupPage"));
+    }
+
+    // Pages off is a warning that says what to do, never a reason to keep the setup from being saved.
+    void pagesOffIsAWarningThatStopsNoSave()
+    {
+        writeSettings(standInLines());
+        startProgram();
+        waitForSetupPage();
+        fillIn(kToken, kOwner, kRepo);
+        m_screen->click(QStringLiteral("checkButton"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_screen->text("verdictIcon"), QStringLiteral("\ue002"), 20000);
+        const QString verdict = m_screen->text("verdictText");
+        for (const QString &word :
+             {QStringLiteral("All is well"),
+              QStringLiteral("Sealed links need GitHub Pages, which is off for setup-owner/setup-files"),
+              SealedPage::pagesPermission(), SealedPage::pagesSettingsWords()})
+            QVERIFY2(verdict.contains(word), qPrintable(verdict));
+        QVERIFY(!m_server->pagesEnabled(kOwner, kRepo));
+
+        m_screen->click(QStringLiteral("saveButton"));
+        QTRY_VERIFY_WITH_TIMEOUT(m_screen->shown("homePage"), 20000);
+        QVERIFY(settingsBytes().contains(QStringLiteral("\nGITHUB_TOKEN=%1\n").arg(kToken).toUtf8()));
+        QVERIFY(!tokenLogged());
     }
 
     // A pasted token keeps what a single-line field hides: its line breaks.

@@ -7,6 +7,7 @@
 
 #include "services/github_service.h"
 #include "services/history_service.h"
+#include "services/repository_check.h"
 #include "services/sealed_format.h"
 #include "services/sealed_page.h"
 #include "support/share_fixture.h"
@@ -224,6 +225,74 @@ private slots:
                  1);
         for (const StandInRequest &request : server.requests())
             QVERIFY2(request.method == "GET", request.method + ' ' + request.path);
+        cleanup();
+    }
+
+    // Check, before any share: what a sealed link will meet in the repository's Pages site, at worst a
+    // warning since plain shares work, and never a request that would turn Pages on.
+    void theCheckSaysWhatSealedLinksWillMeet_data()
+    {
+        QTest::addColumn<StandInRepository>("looks");
+        QTest::addColumn<QString>("pagesBranch");
+        QTest::addColumn<QString>("buildType");
+        QTest::addColumn<int>("outcome");
+        QTest::addColumn<QStringList>("words");
+
+        const int good = int(RepositoryCheck::Outcome::Good);
+        const int warning = int(RepositoryCheck::Outcome::Warning);
+        const QString repository = QStringLiteral("velmo-demo/shared-files");
+        QTest::newRow("Pages serving the page's branch")
+            << StandInRepository{} << SealedPage::branch << "legacy" << good
+            << QStringList{"All is well", "Sealed links will work", "serves the branch gh-pages"};
+        QTest::newRow("Pages off") << StandInRepository{} << QString() << QString() << warning
+                                   << QStringList{
+                                          "All is well",
+                                          "Sealed links need GitHub Pages, which is off for " + repository,
+                                          SealedPage::pagesPermission(), SealedPage::pagesSettingsWords()};
+        QTest::newRow("Pages of another branch")
+            << StandInRepository{} << "main"
+            << "legacy" << warning
+            << QStringList{"All is well", "publishes main, not the branch gh-pages",
+                           SealedPage::pagesSettingsWords()};
+        QTest::newRow("Pages of a workflow") << StandInRepository{} << SealedPage::branch << "workflow"
+                                             << warning << QStringList{"publishes through a workflow"};
+        QTest::newRow("no access to the Pages settings")
+            << StandInRepository{.pagesReadable = false} << SealedPage::branch << "legacy" << warning
+            << QStringList{"All is well", "does not let this token read the Pages settings of " + repository,
+                           SealedPage::pagesPermission(), "Resource not accessible by personal access token"};
+        QTest::newRow("a private repository")
+            << StandInRepository{.isPrivate = true} << QString() << QString() << warning
+            << QStringList{"is private", "needs a public repository"};
+    }
+    void theCheckSaysWhatSealedLinksWillMeet()
+    {
+        QFETCH(StandInRepository, looks);
+        QFETCH(QString, pagesBranch);
+        QFETCH(QString, buildType);
+        QFETCH(int, outcome);
+        QFETCH(QStringList, words);
+        init();
+        StandInServer &server = m_fixture->server();
+        const QString owner = QStringLiteral("velmo-demo");
+        const QString repo = QStringLiteral("shared-files");
+        server.addRepository(owner, repo, looks);
+        if (!pagesBranch.isEmpty())
+            server.enablePages(owner, repo, pagesBranch, QStringLiteral("/"), buildType);
+        server.clearRequests();
+
+        const auto checked = testing::runToEnd(RepositoryCheck::run(m_fixture->settings()));
+        QVERIFY2(checked->value, qPrintable(testing::failureText(checked->failure)));
+        const RepositoryCheck::Verdict verdict = *checked->value;
+        QCOMPARE(int(verdict.outcome), outcome);
+        for (const QString &word : words)
+            QVERIFY2(verdict.text.contains(word), qPrintable(verdict.text));
+        int pagesAsked = 0;
+        for (const StandInRequest &request : server.requests()) {
+            QVERIFY2(request.method == "GET", request.method + ' ' + request.path);
+            pagesAsked += request.path.endsWith("/pages") ? 1 : 0;
+        }
+        QCOMPARE(pagesAsked, looks.isPrivate ? 0 : 1);
+        QCOMPARE(server.pagesEnabled(owner, repo), !pagesBranch.isEmpty());
         cleanup();
     }
 

@@ -200,7 +200,7 @@ QJsonObject StandInPages::siteJson(const RepositoryCall &call, const Site &site)
     return QJsonObject{{"url", m_account.apiUrlOf(call.owner, call.repo) + QStringLiteral("/pages")},
                        {"status", "built"},
                        {"html_url", html},
-                       {"build_type", "legacy"},
+                       {"build_type", site.buildType},
                        {"source", QJsonObject{{"branch", site.branch}, {"path", site.path}}},
                        {"public", true},
                        {"https_enforced", true}};
@@ -208,9 +208,16 @@ QJsonObject StandInPages::siteJson(const RepositoryCall &call, const Site &site)
 
 StandInAnswer StandInPages::getSite(const RepositoryCall &call) const
 {
+    if (!call.repository.looks.pagesReadable)
+        return StandInAccount::error(403, QStringLiteral("Resource not accessible by personal access token"));
     const auto site = m_sites.constFind(call.key);
-    if (site == m_sites.cend())
-        return StandInAccount::notFound();
+    if (site == m_sites.cend()) {
+        return StandInAnswer::json(
+            404, QJsonObject{{"message", "Not Found"},
+                             {"documentation_url",
+                              "https://docs.github.com/rest/pages/pages#get-a-apiname-pages-site"},
+                             {"status", "404"}});
+    }
     return StandInAnswer::json(200, siteJson(call, *site));
 }
 
@@ -243,12 +250,16 @@ StandInAnswer StandInPages::serveSite(const StandInRequest &, const QByteArrayLi
     for (auto site = m_sites.cbegin(); site != m_sites.cend(); ++site) {
         if (!site.key().endsWith(u'/' + repo.toLower()))
             continue;
+        // What a workflow deploys is none of the branch's files, and none is deployed here.
+        if (site->buildType == u"workflow")
+            return notFound;
         const QString head = m_refs.value(site.key()).value(QStringLiteral("heads/") + site->branch);
         const auto commit = m_commits.constFind(head);
         if (commit == m_commits.cend())
             return notFound;
         const Tree tree = m_trees.value(commit->tree);
-        const auto file = tree.constFind(path);
+        const QString folder = site->path.mid(1);
+        const auto file = tree.constFind(folder.isEmpty() ? path : folder + u'/' + path);
         if (file == tree.cend())
             return notFound;
         return StandInAnswer(200, *file, contentTypeOf(path));
@@ -287,7 +298,8 @@ bool StandInPages::pagesEnabled(const QString &owner, const QString &repo) const
     return m_sites.contains(StandInAccount::repositoryKey(owner, repo));
 }
 
-void StandInPages::enablePages(const QString &owner, const QString &repo, const QString &branch)
+void StandInPages::enablePages(const QString &owner, const QString &repo, const QString &branch,
+                               const QString &path, const QString &buildType)
 {
-    m_sites.insert(StandInAccount::repositoryKey(owner, repo), Site{branch, QStringLiteral("/")});
+    m_sites.insert(StandInAccount::repositoryKey(owner, repo), Site{branch, path, buildType});
 }

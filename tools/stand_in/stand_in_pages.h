@@ -32,8 +32,11 @@ public:
     [[nodiscard]] int commitCount(const QString &owner, const QString &repo, const QString &branch) const;
     //! Whether Pages is on for a repository.
     [[nodiscard]] bool pagesEnabled(const QString &owner, const QString &repo) const;
-    //! Turns Pages on for a branch, as a person does on GitHub.
-    void enablePages(const QString &owner, const QString &repo, const QString &branch);
+    //! Turns Pages on for a branch and its folder ("/" or "/docs"), or for what a workflow deploys
+    //! (`buildType` "workflow", whose source GitHub still names), as a person does on GitHub.
+    void enablePages(const QString &owner, const QString &repo, const QString &branch,
+                     const QString &path = QStringLiteral("/"),
+                     const QString &buildType = QStringLiteral("legacy"));
 
     //! The headers GitHub's API answers a cross-origin request with.
     [[nodiscard]] static QList<QPair<QByteArray, QByteArray>> crossOriginHeaders();
@@ -52,6 +55,8 @@ private:
     {
         QString branch;
         QString path;
+        //! "legacy", built from the branch; or "workflow", deployed by a workflow.
+        QString buildType = QStringLiteral("legacy");
     };
 
     [[nodiscard]] StandInAnswer getRef(const RepositoryCall &call) const;

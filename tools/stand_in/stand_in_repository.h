@@ -20,4 +20,7 @@ struct StandInRepository
     //! Whether the token may enable and disable the repository's workflows ("Actions: read and
     //! write"): without, 403.
     bool canWriteActions = true;
+    //! Whether the token may read how GitHub Pages is set (a fine-grained token's "Pages: read"):
+    //! without, GitHub answers GET .../pages with 403.
+    bool pagesReadable = true;
 };

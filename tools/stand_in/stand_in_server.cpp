@@ -98,9 +98,10 @@ bool StandInServer::pagesEnabled(const QString &owner, const QString &repo) cons
     return m_github->pages().pagesEnabled(owner, repo);
 }
 
-void StandInServer::enablePages(const QString &owner, const QString &repo, const QString &branch)
+void StandInServer::enablePages(const QString &owner, const QString &repo, const QString &branch,
+                                const QString &path, const QString &buildType)
 {
-    m_github->pages().enablePages(owner, repo, branch);
+    m_github->pages().enablePages(owner, repo, branch, path, buildType);
 }
 
 void StandInServer::setClassicScopes(std::optional<QStringList> scopes)

@@ -89,8 +89,11 @@ public:
     //! How many commits a branch has had.
     [[nodiscard]] int branchCommits(const QString &owner, const QString &repo, const QString &branch) const;
     [[nodiscard]] bool pagesEnabled(const QString &owner, const QString &repo) const;
-    //! Turns Pages on for a branch, as a person does on GitHub.
-    void enablePages(const QString &owner, const QString &repo, const QString &branch);
+    //! Turns Pages on for a branch and its folder, or for what a workflow deploys (`buildType`
+    //! "workflow"), as a person does on GitHub.
+    void enablePages(const QString &owner, const QString &repo, const QString &branch,
+                     const QString &path = QStringLiteral("/"),
+                     const QString &buildType = QStringLiteral("legacy"));
 
     void setFault(Service service, const StandInFault &fault) { m_faults.set(service, fault); }
     void clearFault(Service service) { m_faults.clear(service); }

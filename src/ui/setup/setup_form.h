@@ -58,8 +58,9 @@ public:
     [[nodiscard]] bool expiryWorkflow() const { return m_expiryWorkflow; }
     void setExpiryWorkflow(bool on);
 
-    //! Asks GitHub who the token belongs to and what it may do with the repository, and says in
-    //! words what it found. An empty token means the saved one.
+    //! Asks GitHub who the token belongs to, what it may do with the repository and what sealed
+    //! shares will meet in its Pages site, and says in words what it found (RepositoryCheck). An empty
+    //! token means the saved one.
     Q_INVOKABLE void check(const QString &token, const QString &owner, const QString &repo);
 
     //! Writes the four values and the choice into the settings file (an empty token keeps the saved
