@@ -52,9 +52,9 @@ QCoro::Task<Verdict> withPages(const GithubApi &api, Verdict verdict)
         // Whether the token may turn Pages on shows only when it tries, which a check never does: a
         // warning, since a sealed link opens nothing until Pages is on.
         line =
-            QStringLiteral("Sealed links need GitHub Pages, which is off for %1. Velmo turns it on when you "
-                           "turn on \u201cSeal this share\u201d, if the token may (give it %2); or turn "
-                           "it on yourself: %3.")
+            QStringLiteral("Sealed links need GitHub Pages, which is off for %1. Velmo turns it on once you "
+                           "choose \u201cSeal this share\u201d, if the token has %2; or turn it on "
+                           "yourself: %3.")
                 .arg(repository, SealedPage::pagesPermission(), SealedPage::pagesSettingsWords());
         verdict.outcome = std::max(verdict.outcome, Outcome::Warning);
         break;
