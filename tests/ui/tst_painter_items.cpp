@@ -46,6 +46,11 @@ Window {
     CountingPicture { objectName: "counted"; x: 480; y: 0; width: 60; height: 40 }
     // The size it has on the Linux home screen.
     RipplePainter { objectName: "screenRipple"; x: 0; y: 200; width: 576; height: 410; animationValue: 0.4 }
+    // Under an emblem of side 70, whose disc hides the discs up to a radius of about 33.
+    RipplePainter {
+        objectName: "coveredRipple"; x: 370; y: 56; width: 200; height: 144; animationValue: 0.4
+        emblemSide: 70
+    }
 }
 )";
 
@@ -110,12 +115,12 @@ Difference difference(const QImage &a, const QImage &b)
 }
 
 //! The ripple as its drawing function paints it over the black of the scene.
-QImage drawnRipple(double value)
+QImage drawnRipple(double value, QSize size = rippleBox.size())
 {
-    QImage image(rippleBox.size(), QImage::Format_RGB32);
+    QImage image(size, QImage::Format_RGB32);
     image.fill(Qt::black);
     QPainter painter(&image);
-    painters::ripple::paint(painter, rippleBox.size(), value);
+    painters::ripple::paint(painter, size, value);
     return image;
 }
 
@@ -228,6 +233,49 @@ private slots:
         ripple->setProperty("animationValue", 1.0);
         QCOMPARE(changed.count(), 1);
         QTRY_VERIFY(frames.count() > 0);
+    }
+
+    // Whatever the discs draw under the emblem's disc is never seen: while they all lie under it, a
+    // new value draws no frame, and the first value that reaches beyond it draws them all again.
+    void aRippleUnderTheEmblemDrawsOnlyWhatReachesBeyondIt()
+    {
+        QQuickItem *ripple = m_window->findChild<QQuickItem *>(QStringLiteral("coveredRipple"));
+        QVERIFY(ripple);
+        const QRect box = ripple->mapRectToScene(QRectF(0, 0, ripple->width(), ripple->height())).toRect();
+        QSignalSpy frames(m_window, &QQuickWindow::afterRendering);
+        const auto noFrameComes = [&] {
+            frames.clear();
+            QTest::qWait(100);
+            return frames.isEmpty();
+        };
+        const auto apart = [&](double value) {
+            return difference(m_window->grabWindow().copy(box), drawnRipple(value, box.size())).largest;
+        };
+        const int tolerance = m_opengl ? 5 : 0;
+        QTRY_VERIFY(noFrameComes());
+
+        // At 0.8 the outer disc (radius 34.6 and its soft edge) reaches beyond the hidden part.
+        ripple->setProperty("animationValue", 0.8);
+        QTRY_VERIFY(frames.count() > 0);
+        QVERIFY2(apart(0.8) <= tolerance, qPrintable(QString::number(apart(0.8))));
+        QCOMPARE(qRed(m_window->grabWindow().pixel(box.center() + QPoint(33, 0))), 10);
+
+        // Back under the disc: one frame takes the discs away, the next values draw none.
+        ripple->setProperty("animationValue", 0.5);
+        QTRY_VERIFY(frames.count() > 0);
+        QTRY_COMPARE(apart(2.0), 0); // nothing: the discs are transparent at 2
+        QTRY_VERIFY(noFrameComes()); // the grabs' own frames
+        for (const double value : {0.55, 0.6, 0.55})
+            ripple->setProperty("animationValue", value);
+        QVERIFY(noFrameComes());
+
+        // A smaller emblem uncovers them.
+        ripple->setProperty("emblemSide", 40.0);
+        QTRY_VERIFY(frames.count() > 0);
+        QVERIFY2(apart(0.55) <= tolerance, qPrintable(QString::number(apart(0.55))));
+        ripple->setProperty("emblemSide", 70.0);
+        ripple->setProperty("animationValue", 0.4);
+        QTRY_VERIFY(noFrameComes());
     }
 
     void aGlowChangedOutOfSightShowsItsNewLookWhenSeen_data()

@@ -106,10 +106,8 @@ Item {
         onActivated: page.notifier.cancel()
     }
 
-    Rectangle {
-        anchors.fill: parent
-        color: Style.brandPurple
-    }
+    // Opaque over the whole page: nothing is drawn beneath it (the window's own colour is the brand
+    // purple for any frame before it).
     BackgroundGradient {
         objectName: "background"
         anchors.fill: parent
@@ -121,6 +119,7 @@ Item {
         width: page.windowsOrMacOS ? page.width : 0.8 * page.width
         height: page.windowsOrMacOS ? page.height : 0.8 * page.height
         animationValue: page.animationValue
+        emblemSide: page.d
     }
 
     // A transparent circle whose white shadow glows strongly or weakly with the pulse.

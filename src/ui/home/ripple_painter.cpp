@@ -8,9 +8,17 @@
 #include <array>
 #include <cmath>
 
+#include "painters/icon_disc.h"
 #include "painters/ripple_painter.h"
 #include "ui/common/painter_render_node.h"
 #include "ui/home/concentric_discs_node.h"
+
+namespace {
+
+// How far an anti-aliased edge spreads beyond its circle.
+constexpr double fringe = 1.0;
+
+} // namespace
 
 RipplePainter::RipplePainter(QQuickItem *parent) : QQuickItem(parent)
 {
@@ -19,25 +27,55 @@ RipplePainter::RipplePainter(QQuickItem *parent) : QQuickItem(parent)
 
 void RipplePainter::setAnimationValue(double value)
 {
-    // Each animation step draws again, even one that repeats the last value.
-    update();
+    // Each animation step draws again, even one that repeats the last value, unless this step and
+    // the last both lie under the emblem: then the frame would be the same.
+    const bool showing = shows(value);
+    if (showing || m_showing)
+        update();
+    m_showing = showing;
     if (value == m_animationValue)
         return;
     m_animationValue = value;
     emit animationValueChanged();
 }
 
+void RipplePainter::setEmblemSide(double side)
+{
+    if (side == m_emblemSide)
+        return;
+    m_emblemSide = side;
+    redraw();
+    emit emblemSideChanged();
+}
+
+bool RipplePainter::shows(double animationValue) const
+{
+    if (m_emblemSide <= 0)
+        return true;
+    // The emblem's disc hides what lies wholly inside it; its own edge is anti-aliased, and the
+    // emblem may stand between whole pixels, so a pixel or two of it is left out.
+    const double hiddenWithin = painters::icon_disc::radius(QSizeF(m_emblemSide, m_emblemSide)) - 2 * fringe;
+    // The outer disc is the largest.
+    return painters::ripple::discs(size(), animationValue)[0].radius + fringe > hiddenWithin;
+}
+
+void RipplePainter::redraw()
+{
+    m_showing = shows(m_animationValue);
+    update();
+}
+
 void RipplePainter::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)
 {
     QQuickItem::geometryChange(newGeometry, oldGeometry);
     if (newGeometry.size() != oldGeometry.size())
-        update();
+        redraw();
 }
 
 QSGNode *RipplePainter::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
 {
     const QSizeF box = size();
-    if (box.isEmpty()) {
+    if (box.isEmpty() || !shows(m_animationValue)) {
         delete oldNode;
         return nullptr;
     }
