@@ -9,10 +9,12 @@
 #include <QTest>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 
 #include "app/qml_modules.h"
+#include "painters/box_shadow_painter.h"
 #include "painters/ripple_painter.h"
 #include "support/qml_warnings.h"
 #include "ui/common/picture_item.h"
@@ -27,7 +29,7 @@ import VelmoTest
 
 Window {
     width: 576
-    height: 610
+    height: 760
     visible: true
     color: "black"
 
@@ -46,10 +48,16 @@ Window {
     CountingPicture { objectName: "counted"; x: 480; y: 0; width: 60; height: 40 }
     // The size it has on the Linux home screen.
     RipplePainter { objectName: "screenRipple"; x: 0; y: 200; width: 576; height: 410; animationValue: 0.4 }
-    // Under an emblem of side 70, whose disc hides the discs up to a radius of about 33.
+    // Under a disc that hides it up to a radius of 25.
+    BoxShadow {
+        objectName: "coveredGlow"; x: 20; y: 615; width: 60 + 2 * extent; height: 60 + 2 * extent
+        boxWidth: 60; boxHeight: 60; cornerRadius: 30; blurRadius: 20; color: Qt.rgba(1, 1, 1, 0.5)
+        coveredRadius: 25
+    }
+    // Under a disc that hides the discs up to a radius of 33.
     RipplePainter {
         objectName: "coveredRipple"; x: 370; y: 56; width: 200; height: 144; animationValue: 0.4
-        emblemSide: 70
+        coveredRadius: 33
     }
 }
 )";
@@ -235,7 +243,7 @@ private slots:
         QTRY_VERIFY(frames.count() > 0);
     }
 
-    // Whatever the discs draw under the emblem's disc is never seen: while they all lie under it, a
+    // Whatever the discs draw under the emblem's disc over them is never seen: while they all lie under it, a
     // new value draws no frame, and the first value that reaches beyond it draws them all again.
     void aRippleUnderTheEmblemDrawsOnlyWhatReachesBeyondIt()
     {
@@ -269,13 +277,52 @@ private slots:
             ripple->setProperty("animationValue", value);
         QVERIFY(noFrameComes());
 
-        // A smaller emblem uncovers them.
-        ripple->setProperty("emblemSide", 40.0);
+        // A smaller disc uncovers them.
+        ripple->setProperty("coveredRadius", 18.0);
         QTRY_VERIFY(frames.count() > 0);
         QVERIFY2(apart(0.55) <= tolerance, qPrintable(QString::number(apart(0.55))));
-        ripple->setProperty("emblemSide", 70.0);
+        ripple->setProperty("coveredRadius", 33.0);
         ripple->setProperty("animationValue", 0.4);
         QTRY_VERIFY(noFrameComes());
+    }
+
+    // A glow shows only what can be seen of it: outside the square that the disc over it hides,
+    // every pixel is its picture's, across the seams of the parts it is shown in; inside, nothing.
+    void aCoveredGlowLeavesOutOnlyWhatTheDiscHides()
+    {
+        QQuickItem *glow = m_window->findChild<QQuickItem *>(QStringLiteral("coveredGlow"));
+        QVERIFY(glow);
+        const QRect box = glow->mapRectToScene(QRectF(0, 0, glow->width(), glow->height())).toRect();
+        QImage expected(box.size(), QImage::Format_RGB32);
+        expected.fill(Qt::black);
+        {
+            QPainter painter(&expected);
+            painter.drawImage(0, 0,
+                              painters::box_shadow::image(box.size(), QSizeF(60, 60), 30,
+                                                          QColor::fromRgbF(1, 1, 1, 0.5), 20));
+        }
+        QTRY_VERIFY(qRed(m_window->grabWindow().pixel(box.topLeft() + QPoint(67, 20))) > 0);
+        const QImage shown = m_window->grabWindow().copy(box);
+        // Outside the disc every pixel is the picture's; well inside the square within it (25 / sqrt 2
+        // either side of the centre) none is; the pixels between may be either.
+        int largest = 0;
+        int hidden = 0;
+        for (int y = 0; y < box.height(); ++y) {
+            for (int x = 0; x < box.width(); ++x) {
+                const QPointF offset = QPointF(x + 0.5, y + 0.5) - QPointF(67, 67);
+                const QPoint at(x, y);
+                if (std::hypot(offset.x(), offset.y()) > 25 + 1) {
+                    largest = std::max(largest, std::abs(qRed(shown.pixel(at)) - qRed(expected.pixel(at))));
+                } else if (std::max(std::abs(offset.x()), std::abs(offset.y())) < 25 / std::sqrt(2.0) - 1) {
+                    QCOMPARE(shown.pixel(at), 0xFF000000u);
+                    ++hidden;
+                }
+            }
+        }
+        QVERIFY2(largest <= (m_opengl ? 1 : 0), qPrintable(QString::number(largest)));
+        QVERIFY(hidden > 900);
+        // The glow is there beside the hidden square, not only in the margins.
+        QVERIFY(qRed(shown.pixel(67 - 20, 67)) > 40);
     }
 
     void aGlowChangedOutOfSightShowsItsNewLookWhenSeen_data()

@@ -16,30 +16,57 @@
 
 namespace {
 
-//! The image node and the texture it shows, which it does not own: a texture replaced after a
-//! redraw is deleted only once the node no longer points at it.
+//! The image nodes, one for each part of the picture shown, and the texture they share, which they
+//! do not own: a texture replaced after a redraw is deleted only once no node points at it.
 class PictureNode final : public QSGNode
 {
 public:
-    explicit PictureNode(QQuickWindow *window) : m_image(window->createImageNode())
+    explicit PictureNode(QQuickWindow *window) : m_window(window) {}
+
+    ~PictureNode() override
     {
-        m_image->setOwnsTexture(false);
-        appendChildNode(m_image);
+        // The image nodes go before the texture they show.
+        removeAllChildNodes();
+        qDeleteAll(m_parts);
     }
 
-    void show(std::unique_ptr<QSGTexture> texture)
+    //! Shows `parts` of `texture` (rectangles of its pixels), each at its place when the whole
+    //! texture fills a box of `box` logical pixels.
+    void show(std::unique_ptr<QSGTexture> texture, const QList<QRect> &parts, QSizeF box)
     {
-        m_image->setTexture(texture.get());
+        const qreal sx = box.width() / texture->textureSize().width();
+        const qreal sy = box.height() / texture->textureSize().height();
+        while (m_parts.size() > parts.size()) {
+            QSGImageNode *part = m_parts.takeLast();
+            removeChildNode(part);
+            delete part;
+        }
+        while (m_parts.size() < parts.size()) {
+            QSGImageNode *part = m_window->createImageNode();
+            part->setOwnsTexture(false);
+            appendChildNode(part);
+            m_parts << part;
+        }
+        for (qsizetype i = 0; i < parts.size(); ++i) {
+            m_parts.at(i)->setTexture(texture.get());
+            m_parts.at(i)->setSourceRect(QRectF(parts.at(i)));
+            const QRectF part = QRectF(parts.at(i));
+            m_parts.at(i)->setRect(
+                QRectF(part.x() * sx, part.y() * sy, part.width() * sx, part.height() * sy));
+        }
         m_texture = std::move(texture);
     }
 
-    [[nodiscard]] QSGImageNode *image() const { return m_image; }
+    void setFiltering(QSGTexture::Filtering filtering)
+    {
+        for (QSGImageNode *part : std::as_const(m_parts))
+            part->setFiltering(filtering);
+    }
 
 private:
-    // Deleted just before the image node (a child, deleted by QSGNode's destructor), which never
-    // draws again by then.
+    QQuickWindow *m_window;
+    QList<QSGImageNode *> m_parts;
     std::unique_ptr<QSGTexture> m_texture;
-    QSGImageNode *m_image;
 };
 
 //! Set on a window once it has presented a frame: from then on its pictures are images.
@@ -137,12 +164,18 @@ QSGNode *PictureItem::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData * /*
         if (!node)
             node = new PictureNode(window());
         node->show(std::unique_ptr<QSGTexture>(window()->createTextureFromImage(
-            image, m_opaque ? QQuickWindow::CreateTextureOptions() : QQuickWindow::TextureHasAlphaChannel)));
+                       image, m_opaque ? QQuickWindow::CreateTextureOptions()
+                                       : QQuickWindow::TextureHasAlphaChannel)),
+                   shownParts(image), QSizeF(logical));
         m_stale = false;
     }
-    node->image()->setRect(QRectF(QPointF(0, 0), QSizeF(logical)));
-    node->image()->setFiltering(smooth() ? QSGTexture::Linear : QSGTexture::Nearest);
+    node->setFiltering(smooth() ? QSGTexture::Linear : QSGTexture::Nearest);
     return node;
+}
+
+QList<QRect> PictureItem::shownParts(const QImage &image) const
+{
+    return {image.rect()};
 }
 
 void PictureItem::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)

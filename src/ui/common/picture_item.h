@@ -4,6 +4,9 @@
 #include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
 
+#include <QList>
+#include <QRect>
+
 class PainterRenderNode;
 class QImage;
 class QPainter;
@@ -42,6 +45,13 @@ public:
     [[nodiscard]] virtual QImage picture(QSize pixels, qreal ratio);
 
 protected:
+    //! The parts of the picture's image that the scene graph shows, as rectangles of its pixels that
+    //! do not overlap; by default the whole image. A picture that is mostly empty, or partly hidden by
+    //! what lies over it, names only the parts that can be seen: a frame that fades it draws those
+    //! alone. Parts are shown one image pixel to a device pixel, so give more than one only for a
+    //! picture that stands on whole pixels.
+    [[nodiscard]] virtual QList<QRect> shownParts(const QImage &image) const;
+
     //! What the picture shows has changed: it is drawn again before the next frame that shows it.
     void redraw();
     //! The picture covers every pixel of the item: the image has no alpha channel to clear or blend.

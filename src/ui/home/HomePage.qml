@@ -119,7 +119,7 @@ Item {
         width: page.windowsOrMacOS ? page.width : 0.8 * page.width
         height: page.windowsOrMacOS ? page.height : 0.8 * page.height
         animationValue: page.animationValue
-        emblemSide: page.d
+        coveredRadius: logo.coverRadius
     }
 
     // A transparent circle whose white shadow glows strongly or weakly with the pulse.
@@ -129,6 +129,7 @@ Item {
         side: page.d
         glowing: page.isGlowing
         glides: page.ready
+        coveredRadius: logo.coverRadius
     }
 
     Item {
@@ -142,7 +143,9 @@ Item {
             anchors.fill: parent
             visible: page.emblem === "drop"
         }
+        // Each emblem sits on the same white disc, which hides the ripple and the glow beneath it.
         VelmoLogoCustomPainter {
+            id: logo
             objectName: "logo"
             anchors.fill: parent
             visible: page.emblem === "logo"

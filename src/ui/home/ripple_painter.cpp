@@ -8,7 +8,6 @@
 #include <array>
 #include <cmath>
 
-#include "painters/icon_disc.h"
 #include "painters/ripple_painter.h"
 #include "ui/common/painter_render_node.h"
 #include "ui/home/concentric_discs_node.h"
@@ -39,24 +38,21 @@ void RipplePainter::setAnimationValue(double value)
     emit animationValueChanged();
 }
 
-void RipplePainter::setEmblemSide(double side)
+void RipplePainter::setCoveredRadius(double radius)
 {
-    if (side == m_emblemSide)
+    if (radius == m_coveredRadius)
         return;
-    m_emblemSide = side;
+    m_coveredRadius = radius;
     redraw();
-    emit emblemSideChanged();
+    emit coveredRadiusChanged();
 }
 
 bool RipplePainter::shows(double animationValue) const
 {
-    if (m_emblemSide <= 0)
+    if (m_coveredRadius <= 0)
         return true;
-    // The emblem's disc hides what lies wholly inside it; its own edge is anti-aliased, and the
-    // emblem may stand between whole pixels, so a pixel or two of it is left out.
-    const double hiddenWithin = painters::icon_disc::radius(QSizeF(m_emblemSide, m_emblemSide)) - 2 * fringe;
-    // The outer disc is the largest.
-    return painters::ripple::discs(size(), animationValue)[0].radius + fringe > hiddenWithin;
+    // The outer disc is the largest; its soft edge reaches a pixel further.
+    return painters::ripple::discs(size(), animationValue)[0].radius + fringe > m_coveredRadius;
 }
 
 void RipplePainter::redraw()
