@@ -86,8 +86,7 @@ void ZipArchiveBuilder::write(OwnerOnlyFile &archive, std::vector<archive_inputs
             if (piece.first)
                 archive.write(zip_records::localHeader(entry, stamp, piece.last));
             archive.write(c.data.get(), c.compressedSize);
-            c = CompressionPipeline::Compressed();
-            pipeline.release(k);
+            pipeline.release(k, std::move(c));
 
             if (piece.last) {
                 if (!piece.first)
