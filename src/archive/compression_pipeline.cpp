@@ -43,6 +43,12 @@ struct Buffers
 Compressed compressPiece(const Input &input, const Piece &piece, std::uint64_t fullPiece,
                          std::uint64_t fullBound, Buffers spare)
 {
+    // A folder's own entry holds nothing; its mode was taken when it was found.
+    if (input.directory) {
+        Compressed folder;
+        folder.mode = input.mode;
+        return folder;
+    }
     QFile file(input.path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         archive_inputs::failToRead(input.path, file.errorString());
@@ -53,9 +59,8 @@ Compressed compressPiece(const Input &input, const Piece &piece, std::uint64_t f
     if (!whole && piece.offset > 0 && !file.seek(qint64(piece.offset)))
         archive_inputs::failToRead(input.path, file.errorString());
 
-    // A whole file: one buffer of its size at opening. A piece: the stretch planned when the files
-    // were checked. A file that shrinks meanwhile gives what is left.
-    const std::uint64_t expected = whole ? std::uint64_t(std::max<qint64>(file.size(), 0)) : piece.length;
+    // The stretch planned when the files were checked: the whole file, or one piece of it.
+    const std::uint64_t expected = piece.length;
     libdeflate_compressor *compressor = thread_compressor::compressor();
     // Only a piece of the full size takes a full piece's buffers: a small file keeps to its size.
     out.reusable = fullPiece > 0 && expected == fullPiece;
@@ -73,6 +78,10 @@ Compressed compressPiece(const Input &input, const Piece &piece, std::uint64_t f
             break;
         got += std::uint64_t(n);
     }
+    // A file written to, cut short, grown or replaced since its check would give an entry of parts
+    // of two files, or of a file cut off, that no one could tell from the real one.
+    if (got != expected || archive_inputs::stampOf(file) != input.stamp)
+        archive_inputs::failChanged(input.path);
     out.size = got;
 
     const size_t bound =
