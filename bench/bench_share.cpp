@@ -6,8 +6,10 @@
 //     velmo_bench_share FILE...
 //
 // Prints one JSON line: share_ms (drop to link on screen), the longest gap between two presented
-// frames while the share ran, the frames presented, the process's peak resident memory, and its peak
-// until the drop (the idle program: start-up done, first frames drawn).
+// frames while the share ran (the window asked for a frame every 16 ms throughout, as a screen at
+// 60 Hz would ask a program that animates: the home screen draws no frame while nothing on it
+// changes, and such a pause is no frame dropped), the frames presented, the process's peak resident memory,
+// and its peak until the drop (the idle program: start-up done, first frames drawn).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -129,6 +131,10 @@ void watchShare(QQuickWindow *window, const QList<QUrl> &drop)
             }
             frames.push_back(now);
             if (frames.size() == 1) {
+                auto *demand = new QTimer(window);
+                demand->setTimerType(Qt::PreciseTimer);
+                QObject::connect(demand, &QTimer::timeout, window, &QQuickWindow::update);
+                demand->start(16);
                 QTimer::singleShot(settleMs, window, [window, watch] {
                     const QPoint at(window->width() / 2, window->height() / 2);
                     watch->idlePeakRssMiB = peakRssMiB();

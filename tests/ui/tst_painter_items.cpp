@@ -402,6 +402,32 @@ private slots:
         QTRY_COMPARE(m_window->grabWindow().pixel(inside), 0xFF0000FFu);
         QCOMPARE(picture->drawings, drawn + 3);
     }
+    // A picture made ahead is drawn while it cannot be seen, so the frame that fades it in only
+    // shows it; without, the new look waits for that frame.
+    void aPictureMadeAheadIsDrawnOutOfSight()
+    {
+        auto *picture = m_window->findChild<CountingPicture *>(QStringLiteral("counted"));
+        QVERIFY(picture);
+        const QPoint inside = picture->mapToScene(QPointF(10, 10)).toPoint();
+        QTRY_VERIFY(picture->drawings > 0);
+        picture->setOpacity(0.0);
+        picture->setColor(QColor(0, 0, 255));
+        QSignalSpy frames(m_window, &QQuickWindow::afterRendering);
+        QTRY_VERIFY(frames.count() > 0);
+        const int waiting = picture->drawings;
+
+        picture->setMadeAhead(true);
+        QTRY_COMPARE(picture->drawings, waiting + 1);
+        picture->setColor(QColor(0, 255, 0));
+        QTRY_COMPARE(picture->drawings, waiting + 2);
+        picture->setOpacity(1.0);
+        QTRY_COMPARE(m_window->grabWindow().pixel(inside), 0xFF00FF00u);
+        QCOMPARE(picture->drawings, waiting + 2);
+        picture->setMadeAhead(false);
+        picture->setColor(Qt::red);
+        QTRY_COMPARE(m_window->grabWindow().pixel(inside), 0xFFFF0000u);
+    }
+
     // With the software renderer the pictures are drawn straight into the first frame, and their
     // images are made on a frame after it: the window looks the same either way. The background is
     // the same to the level; the logo's edges and the glow, which the first frame spreads from the

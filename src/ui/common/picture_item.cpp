@@ -41,18 +41,21 @@ public:
             removeChildNode(part);
             delete part;
         }
-        while (m_parts.size() < parts.size()) {
-            QSGImageNode *part = m_window->createImageNode();
-            part->setOwnsTexture(false);
-            appendChildNode(part);
-            m_parts << part;
-        }
         for (qsizetype i = 0; i < parts.size(); ++i) {
-            m_parts.at(i)->setTexture(texture.get());
-            m_parts.at(i)->setSourceRect(QRectF(parts.at(i)));
+            // A new part joins the tree only once it has its texture: the software renderer reads
+            // the texture of every image node it is told of.
+            const bool added = i >= m_parts.size();
+            QSGImageNode *node = added ? m_window->createImageNode() : m_parts.at(i);
+            if (added)
+                node->setOwnsTexture(false);
+            node->setTexture(texture.get());
+            node->setSourceRect(QRectF(parts.at(i)));
             const QRectF part = QRectF(parts.at(i));
-            m_parts.at(i)->setRect(
-                QRectF(part.x() * sx, part.y() * sy, part.width() * sx, part.height() * sy));
+            node->setRect(QRectF(part.x() * sx, part.y() * sy, part.width() * sx, part.height() * sy));
+            if (added) {
+                appendChildNode(node);
+                m_parts << node;
+            }
         }
         m_texture = std::move(texture);
     }
@@ -77,6 +80,16 @@ constexpr char framePresented[] = "_velmo_framePresented";
 PictureItem::PictureItem(QQuickItem *parent) : QQuickItem(parent)
 {
     setFlag(ItemHasContents);
+}
+
+void PictureItem::setMadeAhead(bool ahead)
+{
+    if (ahead == m_madeAhead)
+        return;
+    m_madeAhead = ahead;
+    if (ahead && m_stale)
+        update();
+    emit madeAheadChanged();
 }
 
 void PictureItem::redraw()

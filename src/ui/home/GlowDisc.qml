@@ -16,6 +16,8 @@ Item {
     property bool glides: false
     // How far from the centre the emblem over the disc hides the glow.
     property real coveredRadius: 0
+    // Both strengths are made while one is hidden, so the first fade does not wait for a blur.
+    property bool madeAhead: false
 
     // One strength of the glow around the circle: shown while the glow has it.
     component Strength: BoxShadow {
@@ -29,6 +31,7 @@ Item {
         boxHeight: side
         cornerRadius: side / 2
         coveredRadius: disc.coveredRadius
+        madeAhead: disc.madeAhead
         opacity: shown ? 1 : 0
 
         Behavior on opacity {

@@ -133,6 +133,8 @@ Item {
         glowing: page.isGlowing
         glides: page.ready
         coveredRadius: logo.coverRadius
+        // A moment after the first frame, not within it.
+        madeAhead: page.started
     }
 
     Item {
