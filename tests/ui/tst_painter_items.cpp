@@ -325,6 +325,20 @@ private slots:
         QVERIFY(qRed(shown.pixel(67 - 20, 67)) > 40);
     }
 
+    // A disc wider than the glow (given for another size, as while the window resizes) hides all
+    // of it, and the parts are found within the image.
+    void aDiscWiderThanTheGlowHidesAllOfIt()
+    {
+        QQuickItem *glow = m_window->findChild<QQuickItem *>(QStringLiteral("coveredGlow"));
+        QVERIFY(glow);
+        const QPoint beside = glow->mapToScene(QPointF(67 - 20, 67)).toPoint();
+        QTRY_VERIFY(qRed(m_window->grabWindow().pixel(beside)) > 40);
+        glow->setProperty("coveredRadius", 1000.0);
+        QTRY_COMPARE(m_window->grabWindow().pixel(beside), 0xFF000000u);
+        glow->setProperty("coveredRadius", 25.0);
+        QTRY_VERIFY(qRed(m_window->grabWindow().pixel(beside)) > 40);
+    }
+
     void aGlowChangedOutOfSightShowsItsNewLookWhenSeen_data()
     {
         QTest::addColumn<bool>("byOpacity");

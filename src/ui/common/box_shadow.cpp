@@ -122,10 +122,11 @@ QList<QRect> BoxShadow::shownParts(const QImage &image) const
     // the square inside the covering disc, and on its left and right.
     const QPointF centre(image.width() / 2.0, image.height() / 2.0);
     const double half = m_coveredRadius / std::sqrt(2.0);
-    const int holeTop = int(std::ceil(centre.y() - half));
-    const int holeBottom = int(std::floor(centre.y() + half));
-    const int holeLeft = int(std::ceil(centre.x() - half));
-    const int holeRight = int(std::floor(centre.x() + half));
+    // Within the image: a disc given for another size may reach past it.
+    const int holeTop = std::clamp(int(std::ceil(centre.y() - half)), 0, image.height());
+    const int holeBottom = std::clamp(int(std::floor(centre.y() + half)), 0, image.height());
+    const int holeLeft = std::clamp(int(std::ceil(centre.x() - half)), 0, image.width());
+    const int holeRight = std::clamp(int(std::floor(centre.x() + half)), 0, image.width());
     QList<QRect> parts;
     const auto add = [&parts](const QRect &part) {
         if (part.isValid())

@@ -42,7 +42,7 @@ public:
             delete part;
         }
         for (qsizetype i = 0; i < parts.size(); ++i) {
-            // A new part joins the tree only once it has its texture: the software renderer reads
+            // A new part joins the node only once it has its texture: the software renderer reads
             // the texture of every image node it is told of.
             const bool added = i >= m_parts.size();
             QSGImageNode *node = added ? m_window->createImageNode() : m_parts.at(i);
@@ -59,6 +59,8 @@ public:
         }
         m_texture = std::move(texture);
     }
+
+    [[nodiscard]] qsizetype partCount() const { return m_parts.size(); }
 
     void setFiltering(QSGTexture::Filtering filtering)
     {
@@ -174,12 +176,19 @@ QSGNode *PictureItem::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData * /*
         return node;
     if (!node || m_stale) {
         const QImage image = picture(pixels, ratio);
+        const QList<QRect> parts = shownParts(image);
+        // Parts of another number make a node of their own: the software renderer draws no image
+        // node added to one already in the scene.
+        if (node && node->partCount() != parts.size()) {
+            delete node;
+            node = nullptr;
+        }
         if (!node)
             node = new PictureNode(window());
         node->show(std::unique_ptr<QSGTexture>(window()->createTextureFromImage(
                        image, m_opaque ? QQuickWindow::CreateTextureOptions()
                                        : QQuickWindow::TextureHasAlphaChannel)),
-                   shownParts(image), QSizeF(logical));
+                   parts, QSizeF(logical));
         m_stale = false;
     }
     node->setFiltering(smooth() ? QSGTexture::Linear : QSGTexture::Nearest);
