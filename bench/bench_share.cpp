@@ -6,8 +6,10 @@
 //     velmo_bench_share FILE...
 //
 // Prints one JSON line: share_ms (drop to link on screen), the longest gap between two presented
-// frames while the share ran, the frames presented, the process's peak resident memory, and its peak
-// until the drop (the idle program: start-up done, first frames drawn).
+// frames while the share ran (the window asked for a frame every 16 ms throughout, as a screen at
+// 60 Hz would ask a program that animates: the home screen draws no frame while nothing on it
+// changes, and such a pause is no frame dropped), the frames presented, the process's peak resident memory,
+// and its peak until the drop (the idle program: start-up done, first frames drawn).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -59,8 +61,9 @@ struct ShareWatch
     FileNotifier *notifier = nullptr;
     QPointer<QQuickItem> linkRow;
     QPointer<QQuickItem> linkText;
-    // VELMO_BENCH_TRACE=1: every gap above 30 ms on standard error, with the phase it ended in.
-    bool trace = qEnvironmentVariableIntValue("VELMO_BENCH_TRACE") != 0;
+    // VELMO_BENCH_TRACE=1: every gap above 17 ms (a frame at 60 Hz) on standard error, with the phase
+    // it ended in; VELMO_BENCH_TRACE=2: every gap.
+    int trace = qEnvironmentVariableIntValue("VELMO_BENCH_TRACE");
     std::vector<Clock::time_point> frames;
     bool dropped = false;
     Clock::time_point droppedAt;
@@ -116,15 +119,22 @@ void watchShare(QQuickWindow *window, const QList<QUrl> &drop)
         [window, watch, linkShown, finish] {
             const Clock::time_point now = Clock::now();
             std::vector<Clock::time_point> &frames = watch->frames;
-            if (watch->trace && watch->dropped && !frames.empty() && msBetween(frames.back(), now) > 30) {
-                std::fprintf(stderr, "gap %.1f ms ending at %.1f ms (%s)\n", msBetween(frames.back(), now),
-                             msBetween(watch->droppedAt, now),
+            if (watch->trace && watch->dropped && !frames.empty() &&
+                (watch->trace > 1 || msBetween(frames.back(), now) > 17)) {
+                // The steady clock's own reading too, to find the gap in a profile taken on it.
+                std::fprintf(stderr, "gap %.1f ms ending at %.1f ms (%s), steady clock %.3f ms\n",
+                             msBetween(frames.back(), now), msBetween(watch->droppedAt, now),
                              watch->notifier->state()->zipping()   ? "zipping"
                              : watch->notifier->state()->loading() ? "uploading"
-                                                                   : "idle");
+                                                                   : "idle",
+                             msBetween(Clock::time_point(), now));
             }
             frames.push_back(now);
             if (frames.size() == 1) {
+                auto *demand = new QTimer(window);
+                demand->setTimerType(Qt::PreciseTimer);
+                QObject::connect(demand, &QTimer::timeout, window, &QQuickWindow::update);
+                demand->start(16);
                 QTimer::singleShot(settleMs, window, [window, watch] {
                     const QPoint at(window->width() / 2, window->height() / 2);
                     watch->idlePeakRssMiB = peakRssMiB();

@@ -18,6 +18,7 @@
 #include <QSGRendererInterface>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QThreadPool>
 #include <QUrl>
 
 #include "app/qml_modules.h"
@@ -66,6 +67,16 @@ bool openGlRunsOnTheProcessor()
            renderer.contains("software rasterizer");
 }
 
+//! Qt's raster painting splits every fill of more than about a hundred rows into parts for Qt's
+//! global thread pool (one thread per core) and waits for them on the UI thread. The home screen
+//! fades a glow of a few hundred rows for a third of every pulse: waking a thread per part on each
+//! of those frames costs the process more than the fill itself. One helper does the parts in turn.
+//! Velmo runs none of its own work on that pool (see platform::workPool()).
+void keepPaintingOnOneHelper()
+{
+    QThreadPool::globalInstance()->setMaxThreadCount(1);
+}
+
 } // namespace
 
 void chooseQuickRenderer()
@@ -98,6 +109,7 @@ VelmoView startView(std::unique_ptr<SettingsService> settings)
     const QUrl mainUrl(QStringLiteral("qrc:/Velmo/Main.qml"));
 
     chooseQuickRenderer();
+    keepPaintingOnOneHelper();
     VelmoView view;
     view.engine = std::make_unique<QQmlApplicationEngine>();
     findVelmoQmlModules(*view.engine);

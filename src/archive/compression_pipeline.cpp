@@ -29,7 +29,19 @@ using archive_inputs::Input;
 using Piece = CompressionPipeline::Piece;
 using Compressed = CompressionPipeline::Compressed;
 
-Compressed compressPiece(const Input &input, const Piece &piece)
+//! What a full piece is read into and compressed into: allocated for the first pieces of a build,
+//! then passed on from each piece written to the next piece claimed. Memory of this size given
+//! back and asked for again at every piece would be unmapped and mapped each time, and the process
+//! holds one lock of its memory map for that, which stalls every other thread that touches memory
+//! it has not touched yet: the window's thread among them.
+struct Buffers
+{
+    std::unique_ptr<std::uint8_t[]> content;
+    std::unique_ptr<std::uint8_t[]> data;
+};
+
+Compressed compressPiece(const Input &input, const Piece &piece, std::uint64_t fullPiece,
+                         std::uint64_t fullBound, Buffers spare)
 {
     // A folder's own entry holds nothing; its mode was taken when it was found.
     if (input.directory) {
@@ -49,7 +61,14 @@ Compressed compressPiece(const Input &input, const Piece &piece)
 
     // The stretch planned when the files were checked: the whole file, or one piece of it.
     const std::uint64_t expected = piece.length;
-    std::unique_ptr<std::uint8_t[]> content(new std::uint8_t[std::max<std::uint64_t>(expected, 1)]);
+    libdeflate_compressor *compressor = thread_compressor::compressor();
+    // Only a piece of the full size takes a full piece's buffers: a small file keeps to its size.
+    out.reusable = fullPiece > 0 && expected == fullPiece;
+    std::unique_ptr<std::uint8_t[]> content;
+    if (out.reusable && spare.content)
+        content = std::move(spare.content);
+    else
+        content.reset(new std::uint8_t[std::max<std::uint64_t>(expected, 1)]);
     std::uint64_t got = 0;
     while (got < expected) {
         const qint64 n = file.read(reinterpret_cast<char *>(content.get() + got), qint64(expected - got));
@@ -65,9 +84,12 @@ Compressed compressPiece(const Input &input, const Piece &piece)
         archive_inputs::failChanged(input.path);
     out.size = got;
 
-    libdeflate_compressor *compressor = thread_compressor::compressor();
-    const size_t bound = libdeflate_deflate_compress_bound(compressor, size_t(got));
-    out.data.reset(new std::uint8_t[bound + deflate_stream::joinSlack]);
+    const size_t bound =
+        out.reusable ? size_t(fullBound) : libdeflate_deflate_compress_bound(compressor, size_t(got));
+    if (out.reusable && spare.data)
+        out.data = std::move(spare.data);
+    else
+        out.data.reset(new std::uint8_t[bound + deflate_stream::joinSlack]);
     out.compressedSize =
         libdeflate_deflate_compress(compressor, content.get(), size_t(got), out.data.get(), bound);
     if (out.compressedSize == 0)
@@ -131,7 +153,8 @@ struct CompressionPipeline::State
 
     State(std::vector<Input> inputs_, std::uint64_t chunkSize, std::int64_t budget_, bool writerCompresses_)
         : inputs(std::move(inputs_)), pieces(planPieces(inputs, chunkSize)), ready(pieces.size()),
-          costs(pieces.size()), budget(budget_), writerCompresses(writerCompresses_)
+          costs(pieces.size()), budget(budget_), writerCompresses(writerCompresses_), fullPiece(chunkSize),
+          fullBound(chunkSize > 0 ? thread_compressor::bound(chunkSize) : 0)
     {
         // The piece's content plus room for its compressed form.
         for (size_t i = 0; i < pieces.size(); ++i)
@@ -148,17 +171,24 @@ struct CompressionPipeline::State
         held += costs[next];
         return next++;
     }
-    // Runs without the lock.
-    void compress(size_t i)
+    // Runs without the lock, which the caller holds as `lock`.
+    void compress(size_t i, std::unique_lock<std::mutex> &lock)
     {
+        Buffers reused;
+        if (!spare.empty() && fullPiece > 0 && pieces[i].length == fullPiece) {
+            reused = std::move(spare.back());
+            spare.pop_back();
+        }
+        lock.unlock();
         Slot slot;
         try {
-            slot.result = compressPiece(inputs[pieces[i].input], pieces[i]);
+            slot.result =
+                compressPiece(inputs[pieces[i].input], pieces[i], fullPiece, fullBound, std::move(reused));
         } catch (...) {
             slot.failure = std::current_exception();
         }
         slot.done = true;
-        const std::lock_guard lock(mutex);
+        lock.lock();
         ready[i] = std::move(slot);
         changed.notify_all();
     }
@@ -173,10 +203,7 @@ struct CompressionPipeline::State
             changed.wait(lock, [this] { return canClaim() || aborted || next >= pieces.size(); });
             if (aborted || next >= pieces.size())
                 break;
-            const size_t i = claim();
-            lock.unlock();
-            compress(i);
-            lock.lock();
+            compress(claim(), lock);
         }
         --runningHelpers;
         changed.notify_all();
@@ -189,10 +216,7 @@ struct CompressionPipeline::State
         std::unique_lock lock(mutex);
         while (!ready[i].done) {
             if (writerCompresses && canClaim()) {
-                const size_t mine = claim();
-                lock.unlock();
-                compress(mine);
-                lock.lock();
+                compress(claim(), lock);
             } else {
                 changed.wait(lock);
             }
@@ -200,10 +224,12 @@ struct CompressionPipeline::State
         return std::move(ready[i]);
     }
 
-    void release(size_t i)
+    void release(size_t i, Compressed written)
     {
         const std::lock_guard lock(mutex);
         held -= costs[i];
+        if (written.reusable && written.content && written.data)
+            spare.push_back(Buffers{std::move(written.content), std::move(written.data)});
         changed.notify_all();
     }
 
@@ -222,6 +248,9 @@ struct CompressionPipeline::State
     std::vector<std::int64_t> costs;
     const std::int64_t budget;
     const bool writerCompresses;
+    const std::uint64_t fullPiece;
+    const std::uint64_t fullBound;
+    std::vector<Buffers> spare;
     std::mutex mutex;
     std::condition_variable changed;
     size_t next = 0;
@@ -294,7 +323,7 @@ Compressed CompressionPipeline::take(std::size_t i)
     return std::move(slot.result);
 }
 
-void CompressionPipeline::release(std::size_t i)
+void CompressionPipeline::release(std::size_t i, Compressed written)
 {
-    m_state->release(i);
+    m_state->release(i, std::move(written));
 }

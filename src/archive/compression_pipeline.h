@@ -39,6 +39,8 @@ public:
         std::uint64_t compressedSize = 0;
         //! Read from the file with its first piece.
         std::uint32_t mode = 0;
+        //! The buffers are a full piece's, to be used again for a later piece once this one is written.
+        bool reusable = false;
     };
 
     //! Plans the pieces and starts the helpers on `options.helperPool`, or on a pool of its own.
@@ -54,8 +56,9 @@ public:
 
     //! Waits for piece `i`, taken in order, and hands it over; rethrows what compressing it threw.
     [[nodiscard]] Compressed take(std::size_t i);
-    //! Piece `i` is written and its memory given back: helpers may claim more.
-    void release(std::size_t i);
+    //! Piece `i` is written and its memory given back: helpers may claim more, and the buffers of
+    //! `written` (the piece as take() gave it) serve a later piece.
+    void release(std::size_t i, Compressed written);
 
 private:
     struct State;

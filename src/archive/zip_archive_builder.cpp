@@ -91,8 +91,7 @@ void ZipArchiveBuilder::write(OwnerOnlyFile &archive, std::vector<archive_inputs
                 archive.write(zip_records::localHeader(entry, stamp, piece.last));
             if (c.compressedSize > 0)
                 archive.write(c.data.get(), c.compressedSize);
-            c = CompressionPipeline::Compressed();
-            pipeline.release(k);
+            pipeline.release(k, std::move(c));
 
             if (piece.last) {
                 if (!piece.first)

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "services/zip_service.h"
 
+#include <algorithm>
+
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -62,9 +64,11 @@ QCoro::Task<ZipService::Packed> ZipService::pack(QStringList files, TransferCont
 
     // Reading, compressing and writing all happen on worker threads: the UI loop never waits on them.
     auto build = [archivePath, files, control] {
-        // The window keeps drawing while the archive is built; compression gives way to it.
+        // The window keeps drawing while the archive is built: compression gives way to it, and
+        // leaves it a core of its own.
         ZipBuildOptions options;
         options.lowPriority = true;
+        options.threads = std::max(1, QThread::idealThreadCount() - 1);
         options.helperPool = &compressionPool();
         if (control)
             options.cancelled = [control] {

@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
 #include <QProcess>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
@@ -123,6 +125,31 @@ private slots:
                          "GithubService", "ZipService", "FileService", "HistoryService", "ExpiryService"}));
         // The token is a secret from here on.
         QCOMPARE(Logger::redacted("key " + token), QStringLiteral("key [redacted]"));
+    }
+
+    // Qt's raster painting hands the rows of a large fill to pooled threads and waits for them: in a
+    // started program one such thread takes them, not one for every core.
+    void aLargeFillAfterStartUpWakesOneHelperAtMost()
+    {
+        writeSettings(validSettings);
+        VelmoView view = startVelmo();
+        QVERIFY(view.window);
+        QImage canvas(1200, 1200, QImage::Format_ARGB32_Premultiplied);
+        canvas.fill(Qt::black);
+        {
+            QPainter painter(&canvas);
+            painter.fillRect(canvas.rect(), QColor(255, 255, 255, 100));
+        }
+        QCOMPARE(canvas.pixelColor(600, 600).red(), 100);
+        // Qt names the threads of a pool so.
+        int pooled = 0;
+        const QDir tasks(QStringLiteral("/proc/self/task"));
+        for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile name(tasks.filePath(task + QStringLiteral("/comm")));
+            if (name.open(QIODevice::ReadOnly) && name.readAll().startsWith("Thread (pooled)"))
+                ++pooled;
+        }
+        QVERIFY2(pooled <= 1, qPrintable(QString::number(pooled)));
     }
 
     void opensTheSetupPageWhenTheSettingsCannotWork_data()

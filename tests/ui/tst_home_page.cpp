@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QPointer>
 #include <QProcess>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
@@ -1116,6 +1117,45 @@ private slots:
 
     // ---------------------------------------------------------------------------------------
     // QR overlay
+
+    // The card's glow fades with the pulse while it is shown; hidden, it follows at once, and the
+    // frames of a fade have nothing of it to draw.
+    void theQrGlowFadesOnlyWhileTheCardIsShown()
+    {
+        loadWithFakeState(Os::Windows);
+        holdPulse();
+        m_state->setPhase(Phase::Done);
+        settle(0);
+        // The card is kept, hidden, once the screen has started.
+        m_page->setProperty("started", true);
+        // Shown once, so that it is made, then hidden.
+        click("qrCard");
+        QTRY_VERIFY(shown("qrOverlay") && item("qrCardGlow"));
+        const QPointer<QQuickItem> glow = item("qrCardGlow");
+        QTest::mouseClick(m_window, Qt::LeftButton, Qt::NoModifier, QPoint(40, 480));
+        QVERIFY(!shown("qrOverlay"));
+        QVERIFY(glow);
+        const auto blur = [glow] {
+            return glow->property("blurRadius").toDouble();
+        };
+        settle(0);
+        QCOMPARE(blur(), 40.0);
+
+        m_page->setProperty("t", 0.8);
+        settle(16);
+        QCOMPARE(blur(), 10.0);
+        m_page->setProperty("t", 0.0);
+        settle(16);
+        QCOMPARE(blur(), 40.0);
+
+        click("qrCard");
+        QVERIFY(shown("qrOverlay"));
+        m_page->setProperty("t", 0.8);
+        settle(150);
+        QVERIFY2(blur() > 10.0 && blur() < 40.0, qPrintable(QString::number(blur())));
+        settle(200);
+        QCOMPARE(blur(), 10.0);
+    }
 
     void threeQrTapsShowHideShow()
     {

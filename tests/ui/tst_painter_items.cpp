@@ -9,10 +9,12 @@
 #include <QTest>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 
 #include "app/qml_modules.h"
+#include "painters/box_shadow_painter.h"
 #include "painters/ripple_painter.h"
 #include "support/qml_warnings.h"
 #include "ui/common/picture_item.h"
@@ -27,7 +29,7 @@ import VelmoTest
 
 Window {
     width: 576
-    height: 610
+    height: 760
     visible: true
     color: "black"
 
@@ -46,6 +48,17 @@ Window {
     CountingPicture { objectName: "counted"; x: 480; y: 0; width: 60; height: 40 }
     // The size it has on the Linux home screen.
     RipplePainter { objectName: "screenRipple"; x: 0; y: 200; width: 576; height: 410; animationValue: 0.4 }
+    // Under a disc that hides it up to a radius of 25.
+    BoxShadow {
+        objectName: "coveredGlow"; x: 20; y: 615; width: 60 + 2 * extent; height: 60 + 2 * extent
+        boxWidth: 60; boxHeight: 60; cornerRadius: 30; blurRadius: 20; color: Qt.rgba(1, 1, 1, 0.5)
+        coveredRadius: 25
+    }
+    // Under a disc that hides the discs up to a radius of 33.
+    RipplePainter {
+        objectName: "coveredRipple"; x: 370; y: 56; width: 200; height: 144; animationValue: 0.4
+        coveredRadius: 33
+    }
 }
 )";
 
@@ -110,12 +123,12 @@ Difference difference(const QImage &a, const QImage &b)
 }
 
 //! The ripple as its drawing function paints it over the black of the scene.
-QImage drawnRipple(double value)
+QImage drawnRipple(double value, QSize size = rippleBox.size())
 {
-    QImage image(rippleBox.size(), QImage::Format_RGB32);
+    QImage image(size, QImage::Format_RGB32);
     image.fill(Qt::black);
     QPainter painter(&image);
-    painters::ripple::paint(painter, rippleBox.size(), value);
+    painters::ripple::paint(painter, size, value);
     return image;
 }
 
@@ -230,6 +243,102 @@ private slots:
         QTRY_VERIFY(frames.count() > 0);
     }
 
+    // Whatever the discs draw under the emblem's disc over them is never seen: while they all lie under it, a
+    // new value draws no frame, and the first value that reaches beyond it draws them all again.
+    void aRippleUnderTheEmblemDrawsOnlyWhatReachesBeyondIt()
+    {
+        QQuickItem *ripple = m_window->findChild<QQuickItem *>(QStringLiteral("coveredRipple"));
+        QVERIFY(ripple);
+        const QRect box = ripple->mapRectToScene(QRectF(0, 0, ripple->width(), ripple->height())).toRect();
+        QSignalSpy frames(m_window, &QQuickWindow::afterRendering);
+        const auto noFrameComes = [&] {
+            frames.clear();
+            QTest::qWait(100);
+            return frames.isEmpty();
+        };
+        const auto apart = [&](double value) {
+            return difference(m_window->grabWindow().copy(box), drawnRipple(value, box.size())).largest;
+        };
+        const int tolerance = m_opengl ? 5 : 0;
+        QTRY_VERIFY(noFrameComes());
+
+        // At 0.8 the outer disc (radius 34.6 and its soft edge) reaches beyond the hidden part.
+        ripple->setProperty("animationValue", 0.8);
+        QTRY_VERIFY(frames.count() > 0);
+        QVERIFY2(apart(0.8) <= tolerance, qPrintable(QString::number(apart(0.8))));
+        QCOMPARE(qRed(m_window->grabWindow().pixel(box.center() + QPoint(33, 0))), 10);
+
+        // Back under the disc: one frame takes the discs away, the next values draw none.
+        ripple->setProperty("animationValue", 0.5);
+        QTRY_VERIFY(frames.count() > 0);
+        QTRY_COMPARE(apart(2.0), 0); // nothing: the discs are transparent at 2
+        QTRY_VERIFY(noFrameComes()); // the grabs' own frames
+        for (const double value : {0.55, 0.6, 0.55})
+            ripple->setProperty("animationValue", value);
+        QVERIFY(noFrameComes());
+
+        // A smaller disc uncovers them.
+        ripple->setProperty("coveredRadius", 18.0);
+        QTRY_VERIFY(frames.count() > 0);
+        QVERIFY2(apart(0.55) <= tolerance, qPrintable(QString::number(apart(0.55))));
+        ripple->setProperty("coveredRadius", 33.0);
+        ripple->setProperty("animationValue", 0.4);
+        QTRY_VERIFY(noFrameComes());
+    }
+
+    // A glow shows only what can be seen of it: outside the square that the disc over it hides,
+    // every pixel is its picture's, across the seams of the parts it is shown in; inside, nothing.
+    void aCoveredGlowLeavesOutOnlyWhatTheDiscHides()
+    {
+        QQuickItem *glow = m_window->findChild<QQuickItem *>(QStringLiteral("coveredGlow"));
+        QVERIFY(glow);
+        const QRect box = glow->mapRectToScene(QRectF(0, 0, glow->width(), glow->height())).toRect();
+        QImage expected(box.size(), QImage::Format_RGB32);
+        expected.fill(Qt::black);
+        {
+            QPainter painter(&expected);
+            painter.drawImage(0, 0,
+                              painters::box_shadow::image(box.size(), QSizeF(60, 60), 30,
+                                                          QColor::fromRgbF(1, 1, 1, 0.5), 20));
+        }
+        QTRY_VERIFY(qRed(m_window->grabWindow().pixel(box.topLeft() + QPoint(67, 20))) > 0);
+        const QImage shown = m_window->grabWindow().copy(box);
+        // Outside the disc every pixel is the picture's; well inside the square within it (25 / sqrt 2
+        // either side of the centre) none is; the pixels between may be either.
+        int largest = 0;
+        int hidden = 0;
+        for (int y = 0; y < box.height(); ++y) {
+            for (int x = 0; x < box.width(); ++x) {
+                const QPointF offset = QPointF(x + 0.5, y + 0.5) - QPointF(67, 67);
+                const QPoint at(x, y);
+                if (std::hypot(offset.x(), offset.y()) > 25 + 1) {
+                    largest = std::max(largest, std::abs(qRed(shown.pixel(at)) - qRed(expected.pixel(at))));
+                } else if (std::max(std::abs(offset.x()), std::abs(offset.y())) < 25 / std::sqrt(2.0) - 1) {
+                    QCOMPARE(shown.pixel(at), 0xFF000000u);
+                    ++hidden;
+                }
+            }
+        }
+        QVERIFY2(largest <= (m_opengl ? 1 : 0), qPrintable(QString::number(largest)));
+        QVERIFY(hidden > 900);
+        // The glow is there beside the hidden square, not only in the margins.
+        QVERIFY(qRed(shown.pixel(67 - 20, 67)) > 40);
+    }
+
+    // A disc wider than the glow (given for another size, as while the window resizes) hides all
+    // of it, and the parts are found within the image.
+    void aDiscWiderThanTheGlowHidesAllOfIt()
+    {
+        QQuickItem *glow = m_window->findChild<QQuickItem *>(QStringLiteral("coveredGlow"));
+        QVERIFY(glow);
+        const QPoint beside = glow->mapToScene(QPointF(67 - 20, 67)).toPoint();
+        QTRY_VERIFY(qRed(m_window->grabWindow().pixel(beside)) > 40);
+        glow->setProperty("coveredRadius", 1000.0);
+        QTRY_COMPARE(m_window->grabWindow().pixel(beside), 0xFF000000u);
+        glow->setProperty("coveredRadius", 25.0);
+        QTRY_VERIFY(qRed(m_window->grabWindow().pixel(beside)) > 40);
+    }
+
     void aGlowChangedOutOfSightShowsItsNewLookWhenSeen_data()
     {
         QTest::addColumn<bool>("byOpacity");
@@ -307,6 +416,32 @@ private slots:
         QTRY_COMPARE(m_window->grabWindow().pixel(inside), 0xFF0000FFu);
         QCOMPARE(picture->drawings, drawn + 3);
     }
+    // A picture made ahead is drawn while it cannot be seen, so the frame that fades it in only
+    // shows it; without, the new look waits for that frame.
+    void aPictureMadeAheadIsDrawnOutOfSight()
+    {
+        auto *picture = m_window->findChild<CountingPicture *>(QStringLiteral("counted"));
+        QVERIFY(picture);
+        const QPoint inside = picture->mapToScene(QPointF(10, 10)).toPoint();
+        QTRY_VERIFY(picture->drawings > 0);
+        picture->setOpacity(0.0);
+        picture->setColor(QColor(0, 0, 255));
+        QSignalSpy frames(m_window, &QQuickWindow::afterRendering);
+        QTRY_VERIFY(frames.count() > 0);
+        const int waiting = picture->drawings;
+
+        picture->setMadeAhead(true);
+        QTRY_COMPARE(picture->drawings, waiting + 1);
+        picture->setColor(QColor(0, 255, 0));
+        QTRY_COMPARE(picture->drawings, waiting + 2);
+        picture->setOpacity(1.0);
+        QTRY_COMPARE(m_window->grabWindow().pixel(inside), 0xFF00FF00u);
+        QCOMPARE(picture->drawings, waiting + 2);
+        picture->setMadeAhead(false);
+        picture->setColor(Qt::red);
+        QTRY_COMPARE(m_window->grabWindow().pixel(inside), 0xFFFF0000u);
+    }
+
     // With the software renderer the pictures are drawn straight into the first frame, and their
     // images are made on a frame after it: the window looks the same either way. The background is
     // the same to the level; the logo's edges and the glow, which the first frame spreads from the

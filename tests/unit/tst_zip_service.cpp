@@ -1,5 +1,8 @@
 // SPDX-License-Identifier: MIT
+#include <atomic>
+#include <cstdlib>
 #include <exception>
+#include <new>
 #include <optional>
 #include <random>
 
@@ -21,6 +24,32 @@
 #include "support/archive_readers.h"
 
 Q_DECLARE_METATYPE(ZipLimits)
+
+namespace {
+
+//! Arrays of at least bigArray bytes asked for with new[] since the program started: the buffers a
+//! build reads pieces into and compresses them into.
+constexpr std::size_t bigArray = 256 * 1024;
+std::atomic<int> bigArrays{0};
+
+} // namespace
+
+void *operator new[](std::size_t size)
+{
+    if (size >= bigArray)
+        ++bigArrays;
+    if (void *memory = std::malloc(size))
+        return memory;
+    throw std::bad_alloc();
+}
+void operator delete[](void *memory) noexcept
+{
+    std::free(memory);
+}
+void operator delete[](void *memory, std::size_t) noexcept
+{
+    std::free(memory);
+}
 
 namespace {
 
@@ -784,6 +813,24 @@ private slots:
         whole.chunkSize = 0;
         const QByteArray unsplit = readAll(build(onePiece, whole));
         QCOMPARE(readAll(build(onePiece, pieces)), unsplit);
+    }
+
+    // A large file is read and compressed in pieces of one size: the buffers of a piece written
+    // serve the next, so a build asks for as many as it holds at once, not two for every piece.
+    void theBuffersOfAPieceWrittenServeTheNext()
+    {
+        const QStringList files{write(QStringLiteral("large.bin"), randomBytes(60 * int(bigArray), 17))};
+        ZipBuildOptions options = fixedClock(QDateTime(QDate(2024, 5, 6), QTime(7, 8, 10)));
+        options.chunkSize = bigArray;
+        options.threads = 3;
+        options.memoryBudget = 4 * qint64(bigArray);
+        const int before = bigArrays.load();
+        const QString archive = build(files, options);
+        const int asked = bigArrays.load() - before;
+        QVERIFY2(asked <= 16, qPrintable(QString::number(asked)));
+        const QList<ExpectedEntry> expected = ArchiveReaders::entriesOf(files);
+        const QStringList problems = ArchiveReaders::checkWithPython(archive, expected);
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));
     }
 
     void buildsTwoArchivesAtOnce()

@@ -51,12 +51,16 @@ Item {
 
         property real glowOpacity: overlay.glowing ? 0.1 : 0
 
+        // Hidden, the glow follows the pulse without animating: each frame of a fade would make
+        // the window draw again for a card nobody sees.
         Behavior on glowOpacity {
+            enabled: overlay.visible
             NumberAnimation {
                 duration: 300
             }
         }
         Behavior on blurRadius {
+            enabled: overlay.visible
             NumberAnimation {
                 duration: 300
             }

@@ -3,6 +3,9 @@
 
 #include <QImage>
 
+#include <algorithm>
+#include <cmath>
+
 #include "painters/box_shadow_painter.h"
 
 BoxShadow::BoxShadow(QQuickItem *parent) : PictureItem(parent) {}
@@ -47,6 +50,15 @@ void BoxShadow::setColor(const QColor &color)
     changed();
 }
 
+void BoxShadow::setCoveredRadius(double radius)
+{
+    if (radius == m_coveredRadius)
+        return;
+    m_coveredRadius = radius;
+    emit coveredRadiusChanged();
+    redraw();
+}
+
 double BoxShadow::extent() const
 {
     return painters::box_shadow::extent(m_blurRadius);
@@ -75,4 +87,61 @@ void BoxShadow::changed()
 {
     emit shapeChanged();
     redraw();
+}
+
+QList<QRect> BoxShadow::shownParts(const QImage &image) const
+{
+    // Parts meet on whole pixels only where image pixels are the window's.
+    if (image.devicePixelRatio() != 1.0 || image.format() != QImage::Format_ARGB32_Premultiplied)
+        return PictureItem::shownParts(image);
+    // What shows anything, in the rows from `top` to `bottom`: the box of its pixels that are not
+    // transparent.
+    const auto shown = [&image](int top, int bottom) {
+        int left = image.width();
+        int right = -1;
+        int first = bottom;
+        int last = top - 1;
+        for (int y = top; y < bottom; ++y) {
+            const auto *row = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+            int from = 0;
+            while (from < image.width() && qAlpha(row[from]) == 0)
+                ++from;
+            if (from == image.width())
+                continue;
+            int to = image.width() - 1;
+            while (qAlpha(row[to]) == 0)
+                --to;
+            left = std::min(left, from);
+            right = std::max(right, to);
+            first = std::min(first, y);
+            last = y;
+        }
+        return QRect(QPoint(left, first), QPoint(right, last));
+    };
+    // Few parts, as the software renderer keeps a region of every part it draws: above and below
+    // the square inside the covering disc, and on its left and right.
+    const QPointF centre(image.width() / 2.0, image.height() / 2.0);
+    const double half = m_coveredRadius / std::sqrt(2.0);
+    // Within the image: a disc given for another size may reach past it.
+    const int holeTop = std::clamp(int(std::ceil(centre.y() - half)), 0, image.height());
+    const int holeBottom = std::clamp(int(std::floor(centre.y() + half)), 0, image.height());
+    const int holeLeft = std::clamp(int(std::ceil(centre.x() - half)), 0, image.width());
+    const int holeRight = std::clamp(int(std::floor(centre.x() + half)), 0, image.width());
+    QList<QRect> parts;
+    const auto add = [&parts](const QRect &part) {
+        if (part.isValid())
+            parts << part;
+    };
+    if (holeBottom - holeTop < 1 || holeRight - holeLeft < 1) {
+        add(shown(0, image.height()));
+        return parts;
+    }
+    add(shown(0, holeTop));
+    const QRect middle = shown(holeTop, holeBottom);
+    add(QRect(QPoint(middle.left(), middle.top()),
+              QPoint(std::min(middle.right(), holeLeft - 1), middle.bottom())));
+    add(QRect(QPoint(std::max(middle.left(), holeRight), middle.top()),
+              QPoint(middle.right(), middle.bottom())));
+    add(shown(holeBottom, image.height()));
+    return parts;
 }

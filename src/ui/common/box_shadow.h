@@ -8,6 +8,11 @@
 
 //! A soft glow around and under a rounded box. The item reaches `extent` beyond the box on every
 //! side: place it with the box's centre and give it the box's size plus twice the extent.
+//!
+//! Only the parts of the glow that can be seen are shown: not the empty margins beyond its reach,
+//! nor the square that an opaque disc of coveredRadius over its centre hides. A frame that fades
+//! the glow draws those parts alone. The parts meet on whole pixels: the glow stands on whole pixels, as a
+//! centred item does (anchors align it so).
 class BoxShadow : public PictureItem
 {
     Q_OBJECT
@@ -19,6 +24,7 @@ class BoxShadow : public PictureItem
     Q_PROPERTY(double blurRadius READ blurRadius WRITE setBlurRadius NOTIFY shapeChanged)
     Q_PROPERTY(QColor color READ color WRITE setColor NOTIFY shapeChanged)
     Q_PROPERTY(double extent READ extent NOTIFY shapeChanged)
+    Q_PROPERTY(double coveredRadius READ coveredRadius WRITE setCoveredRadius NOTIFY coveredRadiusChanged)
 
 public:
     explicit BoxShadow(QQuickItem *parent = nullptr);
@@ -35,12 +41,19 @@ public:
     void setColor(const QColor &color);
     //! How far the glow reaches beyond each side of the box.
     [[nodiscard]] double extent() const;
+    //! How far from the centre an opaque disc over the glow hides it (0: nothing does).
+    [[nodiscard]] double coveredRadius() const { return m_coveredRadius; }
+    void setCoveredRadius(double radius);
 
     void paint(QPainter *painter) override;
     [[nodiscard]] QImage picture(QSize pixels, qreal ratio) override;
 
 signals:
     void shapeChanged();
+    void coveredRadiusChanged();
+
+protected:
+    [[nodiscard]] QList<QRect> shownParts(const QImage &image) const override;
 
 private:
     void changed();
@@ -50,4 +63,5 @@ private:
     double m_cornerRadius = 0;
     double m_blurRadius = 0;
     QColor m_color = Qt::transparent;
+    double m_coveredRadius = 0;
 };

@@ -16,30 +16,62 @@
 
 namespace {
 
-//! The image node and the texture it shows, which it does not own: a texture replaced after a
-//! redraw is deleted only once the node no longer points at it.
+//! The image nodes, one for each part of the picture shown, and the texture they share, which they
+//! do not own: a texture replaced after a redraw is deleted only once no node points at it.
 class PictureNode final : public QSGNode
 {
 public:
-    explicit PictureNode(QQuickWindow *window) : m_image(window->createImageNode())
+    explicit PictureNode(QQuickWindow *window) : m_window(window) {}
+
+    ~PictureNode() override
     {
-        m_image->setOwnsTexture(false);
-        appendChildNode(m_image);
+        // The image nodes go before the texture they show.
+        removeAllChildNodes();
+        qDeleteAll(m_parts);
     }
 
-    void show(std::unique_ptr<QSGTexture> texture)
+    //! Shows `parts` of `texture` (rectangles of its pixels), each at its place when the whole
+    //! texture fills a box of `box` logical pixels.
+    void show(std::unique_ptr<QSGTexture> texture, const QList<QRect> &parts, QSizeF box)
     {
-        m_image->setTexture(texture.get());
+        const qreal sx = box.width() / texture->textureSize().width();
+        const qreal sy = box.height() / texture->textureSize().height();
+        while (m_parts.size() > parts.size()) {
+            QSGImageNode *part = m_parts.takeLast();
+            removeChildNode(part);
+            delete part;
+        }
+        for (qsizetype i = 0; i < parts.size(); ++i) {
+            // A new part joins the node only once it has its texture: the software renderer reads
+            // the texture of every image node it is told of.
+            const bool added = i >= m_parts.size();
+            QSGImageNode *node = added ? m_window->createImageNode() : m_parts.at(i);
+            if (added)
+                node->setOwnsTexture(false);
+            node->setTexture(texture.get());
+            node->setSourceRect(QRectF(parts.at(i)));
+            const QRectF part = QRectF(parts.at(i));
+            node->setRect(QRectF(part.x() * sx, part.y() * sy, part.width() * sx, part.height() * sy));
+            if (added) {
+                appendChildNode(node);
+                m_parts << node;
+            }
+        }
         m_texture = std::move(texture);
     }
 
-    [[nodiscard]] QSGImageNode *image() const { return m_image; }
+    [[nodiscard]] qsizetype partCount() const { return m_parts.size(); }
+
+    void setFiltering(QSGTexture::Filtering filtering)
+    {
+        for (QSGImageNode *part : std::as_const(m_parts))
+            part->setFiltering(filtering);
+    }
 
 private:
-    // Deleted just before the image node (a child, deleted by QSGNode's destructor), which never
-    // draws again by then.
+    QQuickWindow *m_window;
+    QList<QSGImageNode *> m_parts;
     std::unique_ptr<QSGTexture> m_texture;
-    QSGImageNode *m_image;
 };
 
 //! Set on a window once it has presented a frame: from then on its pictures are images.
@@ -50,6 +82,16 @@ constexpr char framePresented[] = "_velmo_framePresented";
 PictureItem::PictureItem(QQuickItem *parent) : QQuickItem(parent)
 {
     setFlag(ItemHasContents);
+}
+
+void PictureItem::setMadeAhead(bool ahead)
+{
+    if (ahead == m_madeAhead)
+        return;
+    m_madeAhead = ahead;
+    if (ahead && m_stale)
+        update();
+    emit madeAheadChanged();
 }
 
 void PictureItem::redraw()
@@ -134,15 +176,28 @@ QSGNode *PictureItem::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData * /*
         return node;
     if (!node || m_stale) {
         const QImage image = picture(pixels, ratio);
+        const QList<QRect> parts = shownParts(image);
+        // Parts of another number make a node of their own: the software renderer draws no image
+        // node added to one already in the scene.
+        if (node && node->partCount() != parts.size()) {
+            delete node;
+            node = nullptr;
+        }
         if (!node)
             node = new PictureNode(window());
         node->show(std::unique_ptr<QSGTexture>(window()->createTextureFromImage(
-            image, m_opaque ? QQuickWindow::CreateTextureOptions() : QQuickWindow::TextureHasAlphaChannel)));
+                       image, m_opaque ? QQuickWindow::CreateTextureOptions()
+                                       : QQuickWindow::TextureHasAlphaChannel)),
+                   parts, QSizeF(logical));
         m_stale = false;
     }
-    node->image()->setRect(QRectF(QPointF(0, 0), QSizeF(logical)));
-    node->image()->setFiltering(smooth() ? QSGTexture::Linear : QSGTexture::Nearest);
+    node->setFiltering(smooth() ? QSGTexture::Linear : QSGTexture::Nearest);
     return node;
+}
+
+QList<QRect> PictureItem::shownParts(const QImage &image) const
+{
+    return {image.rect()};
 }
 
 void PictureItem::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)

@@ -4,6 +4,9 @@
 #include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
 
+#include <QList>
+#include <QRect>
+
 class PainterRenderNode;
 class QImage;
 class QPainter;
@@ -13,7 +16,8 @@ class QPainter;
 //! It is drawn again only when its size, its screen's pixel ratio or what it shows changes (`redraw`),
 //! and only while it can be seen (visible, and not fully transparent): the screen keeps several pictures
 //! out of sight (the emblem's other icons, the QR card's glow), and one that comes into sight after a
-//! change is drawn then.
+//! change is drawn then. One about to fade into sight (`madeAhead`) is drawn out of sight too, so
+//! that the first frame of its fade does not wait for it.
 //!
 //! Qt's painted item draws into a pixmap that it shares with its texture, so every drawing after the
 //! first copies the whole image before painting over it; here the image is made, drawn and handed
@@ -27,6 +31,7 @@ class PictureItem : public QQuickItem
     Q_OBJECT
     QML_ANONYMOUS
     Q_DISABLE_COPY_MOVE(PictureItem)
+    Q_PROPERTY(bool madeAhead READ madeAhead WRITE setMadeAhead NOTIFY madeAheadChanged)
 
 public:
     explicit PictureItem(QQuickItem *parent = nullptr);
@@ -41,7 +46,21 @@ public:
     //! sparing a blank image as large and the copy onto it.
     [[nodiscard]] virtual QImage picture(QSize pixels, qreal ratio);
 
+    //! Drawn while out of sight as well as in it.
+    [[nodiscard]] bool madeAhead() const { return m_madeAhead; }
+    void setMadeAhead(bool ahead);
+
+signals:
+    void madeAheadChanged();
+
 protected:
+    //! The parts of the picture's image that the scene graph shows, as rectangles of its pixels that
+    //! do not overlap; by default the whole image. A picture that is mostly empty, or partly hidden by
+    //! what lies over it, names only the parts that can be seen: a frame that fades it draws those
+    //! alone. Parts are shown one image pixel to a device pixel, so give more than one only for a
+    //! picture that stands on whole pixels.
+    [[nodiscard]] virtual QList<QRect> shownParts(const QImage &image) const;
+
     //! What the picture shows has changed: it is drawn again before the next frame that shows it.
     void redraw();
     //! The picture covers every pixel of the item: the image has no alpha channel to clear or blend.
@@ -52,11 +71,12 @@ protected:
     void itemChange(ItemChange change, const ItemChangeData &value) override;
 
 private:
-    [[nodiscard]] bool inSight() const { return isVisible() && opacity() > 0; }
+    [[nodiscard]] bool inSight() const { return m_madeAhead || (isVisible() && opacity() > 0); }
     //! Whether this frame draws the picture straight into the window: see the class.
     [[nodiscard]] bool drawsStraight() const;
     QSGNode *drawStraight(PainterRenderNode *node);
 
     bool m_stale = true;
     bool m_opaque = false;
+    bool m_madeAhead = false;
 };

@@ -14,6 +14,10 @@ Item {
     property bool glowing: true
     // Whether a change of side glides (not before the first frame).
     property bool glides: false
+    // How far from the centre the emblem over the disc hides the glow.
+    property real coveredRadius: 0
+    // Both strengths are made while one is hidden, so the first fade does not wait for a blur.
+    property bool madeAhead: false
 
     // One strength of the glow around the circle: shown while the glow has it.
     component Strength: BoxShadow {
@@ -26,6 +30,8 @@ Item {
         boxWidth: side
         boxHeight: side
         cornerRadius: side / 2
+        coveredRadius: disc.coveredRadius
+        madeAhead: disc.madeAhead
         opacity: shown ? 1 : 0
 
         Behavior on opacity {

@@ -109,10 +109,8 @@ Item {
         onActivated: page.notifier.cancel()
     }
 
-    Rectangle {
-        anchors.fill: parent
-        color: Style.brandPurple
-    }
+    // Opaque over the whole page: nothing is drawn beneath it (the window's own colour is the brand
+    // purple for any frame before it).
     BackgroundGradient {
         objectName: "background"
         anchors.fill: parent
@@ -124,6 +122,7 @@ Item {
         width: page.windowsOrMacOS ? page.width : 0.8 * page.width
         height: page.windowsOrMacOS ? page.height : 0.8 * page.height
         animationValue: page.animationValue
+        coveredRadius: logo.coverRadius
     }
 
     // A transparent circle whose white shadow glows strongly or weakly with the pulse.
@@ -133,6 +132,9 @@ Item {
         side: page.d
         glowing: page.isGlowing
         glides: page.ready
+        coveredRadius: logo.coverRadius
+        // A moment after the first frame, not within it.
+        madeAhead: page.started
     }
 
     Item {
@@ -146,7 +148,9 @@ Item {
             anchors.fill: parent
             visible: page.emblem === "drop"
         }
+        // Each emblem sits on the same white disc, which hides the ripple and the glow beneath it.
         VelmoLogoCustomPainter {
+            id: logo
             objectName: "logo"
             anchors.fill: parent
             visible: page.emblem === "logo"

@@ -3,7 +3,7 @@
 
 #include "painters/done_icon_painter.h"
 
-DoneIconCustomPainter::DoneIconCustomPainter(QQuickItem *parent) : PictureItem(parent) {}
+DoneIconCustomPainter::DoneIconCustomPainter(QQuickItem *parent) : EmblemPicture(parent) {}
 
 void DoneIconCustomPainter::paint(QPainter *painter)
 {

@@ -3,10 +3,10 @@
 
 #include <QtQml/qqmlregistration.h>
 
-#include "ui/common/picture_item.h"
+#include "ui/home/emblem_picture.h"
 
 //! The done icon in QML: a purple tick on a white disc, scaled to the item's size.
-class DoneIconCustomPainter : public PictureItem
+class DoneIconCustomPainter : public EmblemPicture
 {
     Q_OBJECT
     QML_ELEMENT

@@ -3,7 +3,7 @@
 
 #include "painters/drop_icon_painter.h"
 
-DropIconCustomPainter::DropIconCustomPainter(QQuickItem *parent) : PictureItem(parent) {}
+DropIconCustomPainter::DropIconCustomPainter(QQuickItem *parent) : EmblemPicture(parent) {}
 
 void DropIconCustomPainter::paint(QPainter *painter)
 {

@@ -3,10 +3,10 @@
 
 #include <QtQml/qqmlregistration.h>
 
-#include "ui/common/picture_item.h"
+#include "ui/home/emblem_picture.h"
 
 //! The drop icon in QML: a purple plus sign on a white disc, scaled to the item's size.
-class DropIconCustomPainter : public PictureItem
+class DropIconCustomPainter : public EmblemPicture
 {
     Q_OBJECT
     QML_ELEMENT

@@ -12,6 +12,13 @@
 #include "ui/common/painter_render_node.h"
 #include "ui/home/concentric_discs_node.h"
 
+namespace {
+
+// How far an anti-aliased edge spreads beyond its circle.
+constexpr double fringe = 1.0;
+
+} // namespace
+
 RipplePainter::RipplePainter(QQuickItem *parent) : QQuickItem(parent)
 {
     setFlag(ItemHasContents);
@@ -19,25 +26,52 @@ RipplePainter::RipplePainter(QQuickItem *parent) : QQuickItem(parent)
 
 void RipplePainter::setAnimationValue(double value)
 {
-    // Each animation step draws again, even one that repeats the last value.
-    update();
+    // Each animation step draws again, even one that repeats the last value, unless this step and
+    // the last both lie under the emblem: then the frame would be the same.
+    const bool showing = shows(value);
+    if (showing || m_showing)
+        update();
+    m_showing = showing;
     if (value == m_animationValue)
         return;
     m_animationValue = value;
     emit animationValueChanged();
 }
 
+void RipplePainter::setCoveredRadius(double radius)
+{
+    if (radius == m_coveredRadius)
+        return;
+    m_coveredRadius = radius;
+    redraw();
+    emit coveredRadiusChanged();
+}
+
+bool RipplePainter::shows(double animationValue) const
+{
+    if (m_coveredRadius <= 0)
+        return true;
+    // The outer disc is the largest; its soft edge reaches a pixel further.
+    return painters::ripple::discs(size(), animationValue)[0].radius + fringe > m_coveredRadius;
+}
+
+void RipplePainter::redraw()
+{
+    m_showing = shows(m_animationValue);
+    update();
+}
+
 void RipplePainter::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)
 {
     QQuickItem::geometryChange(newGeometry, oldGeometry);
     if (newGeometry.size() != oldGeometry.size())
-        update();
+        redraw();
 }
 
 QSGNode *RipplePainter::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
 {
     const QSizeF box = size();
-    if (box.isEmpty()) {
+    if (box.isEmpty() || !shows(m_animationValue)) {
         delete oldNode;
         return nullptr;
     }

@@ -3,7 +3,7 @@
 
 #include "painters/velmo_logo_painter.h"
 
-VelmoLogoCustomPainter::VelmoLogoCustomPainter(QQuickItem *parent) : PictureItem(parent) {}
+VelmoLogoCustomPainter::VelmoLogoCustomPainter(QQuickItem *parent) : EmblemPicture(parent) {}
 
 void VelmoLogoCustomPainter::paint(QPainter *painter)
 {

@@ -3,10 +3,10 @@
 
 #include <QtQml/qqmlregistration.h>
 
-#include "ui/common/picture_item.h"
+#include "ui/home/emblem_picture.h"
 
 //! The logo in QML: a white disc with the purple mark, scaled to the item's size.
-class VelmoLogoCustomPainter : public PictureItem
+class VelmoLogoCustomPainter : public EmblemPicture
 {
     Q_OBJECT
     QML_ELEMENT
