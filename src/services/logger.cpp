@@ -269,7 +269,8 @@ void LogOutputPrinter::setLogCapture()
     auto file = std::make_unique<QFile>(QDir(m_state->logFolderPath.value_or(QString())).filePath(name));
     if (!file->open(QIODevice::WriteOnly | QIODevice::Append))
         throw FileSystemError(
-            QStringLiteral("Could not open the log file %1: %2").arg(file->fileName(), file->errorString()));
+            QStringLiteral("Could not open the log file %1: %2")
+                .arg(QDir::toNativeSeparators(file->fileName()), file->errorString()));
     m_state->logFile = std::move(file);
 }
 
