@@ -12,8 +12,8 @@
 #include <cstdlib>
 #include <mutex>
 // clang-format off: windows.h must come before dbghelp.h
-#include <windows.h>
 #include <dbghelp.h>
+#include <windows.h>
 // clang-format on
 #if defined(__GNUC__)
 #include <cxxabi.h>

@@ -14,8 +14,8 @@
 #include <memory>
 
 // clang-format off: windows.h must come first
-#include <windows.h>
 #include <sddl.h>
+#include <windows.h>
 // clang-format on
 #endif
 
@@ -74,9 +74,12 @@ void saveOwnerOnlyOnWindows(const QString &path, const QByteArray &bytes, const 
     SECURITY_ATTRIBUTES attributes{sizeof(SECURITY_ATTRIBUTES), descriptor, FALSE};
 
     const QString target = QDir::toNativeSeparators(path);
-    const QString temporary =
-        QStringLiteral("%1.%2.tmp").arg(target).arg(QRandomGenerator::global()->generate(), 8, 16, QChar(u'0'));
-    const auto wide = [](const QString &text) { return reinterpret_cast<LPCWSTR>(text.utf16()); };
+    const QString temporary = QStringLiteral("%1.%2.tmp")
+                                  .arg(target)
+                                  .arg(QRandomGenerator::global()->generate(), 8, 16, QChar(u'0'));
+    const auto wide = [](const QString &text) {
+        return reinterpret_cast<LPCWSTR>(text.utf16());
+    };
     const HANDLE file = ::CreateFileW(wide(temporary), GENERIC_WRITE, 0, &attributes, CREATE_NEW,
                                       FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
@@ -112,13 +115,15 @@ void platform::saveOwnerOnly(const QString &path, const QByteArray &bytes, const
 {
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder))
-        throw FileSystemError(
-            QStringLiteral("Cannot make the folder %1 for the %2").arg(QDir::toNativeSeparators(folder), what));
+        throw FileSystemError(QStringLiteral("Cannot make the folder %1 for the %2")
+                                  .arg(QDir::toNativeSeparators(folder), what));
 #ifdef Q_OS_WIN
     saveOwnerOnlyOnWindows(path, bytes, what);
 #else
     QSaveFile file(path);
-    const auto fail = [&](const QString &why) { failToWrite(what, path, why); };
+    const auto fail = [&](const QString &why) {
+        failToWrite(what, path, why);
+    };
     if (!file.open(QIODevice::WriteOnly))
         fail(file.errorString());
     // Owner-only before anything is in it; the rename keeps that.

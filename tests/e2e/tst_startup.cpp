@@ -25,6 +25,7 @@
 #include "support/archive_readers.h"
 #include "support/process_state.h"
 #include "support/qml_warnings.h"
+#include "support/stand_in_settings.h"
 
 using quick_support::findItem;
 
@@ -57,10 +58,7 @@ class TestStartup final : public QObject
 private:
     QList<DeveloperLogEntry> m_entries;
 
-    static QString settingsFolder()
-    {
-        return QDir(qEnvironmentVariable("XDG_CONFIG_HOME")).filePath("Velmo");
-    }
+    static QString settingsFolder() { return testing::velmoConfigFolder(); }
 
     static void writeSettings(const QByteArray &bytes)
     {

@@ -183,7 +183,9 @@ private slots:
         QFile file(ico);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray header = file.read(6 + 16 * sides.size());
-        const auto word = [&](int at) { return quint8(header[at]) | quint8(header[at + 1]) << 8; };
+        const auto word = [&](int at) {
+            return quint8(header[at]) | quint8(header[at + 1]) << 8;
+        };
         QCOMPARE(word(2), 1); // an icon, not a cursor
         QCOMPARE(word(4), int(sides.size()));
         for (int i = 0; i < sides.size(); ++i) {

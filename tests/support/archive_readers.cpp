@@ -7,45 +7,16 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
+
+#include "support/linux_tools.h"
 
 namespace {
 
-struct Run
-{
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-    QString failure;
-};
+using Run = testing::ToolRun;
 
 Run run(const QString &program, const QStringList &arguments)
 {
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    // The readers print and convert names according to the locale.
-    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
-    process.setProcessEnvironment(env);
-    process.start(program, arguments);
-    Run result;
-    if (!process.waitForStarted(30000)) {
-        result.failure = QStringLiteral("%1 did not start: %2").arg(program, process.errorString());
-        return result;
-    }
-    // Read as it comes: a large content would otherwise fill the pipe and stall the reader.
-    while (process.state() != QProcess::NotRunning) {
-        if (!process.waitForReadyRead(120000) && process.state() != QProcess::NotRunning) {
-            process.kill();
-            process.waitForFinished();
-            result.failure = QStringLiteral("%1 %2 did not finish").arg(program, arguments.join(u' '));
-            return result;
-        }
-        result.out += process.readAllStandardOutput();
-    }
-    result.out += process.readAllStandardOutput();
-    result.err = process.readAllStandardError();
-    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    return result;
+    return testing::runLinuxTool(program, arguments);
 }
 
 QString tail(const QByteArray &text)

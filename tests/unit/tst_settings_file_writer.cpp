@@ -13,18 +13,12 @@
 #include "platform/settings_file.h"
 #include "services/logger.h"
 #include "services/settings_service.h"
+#include "support/owner_only.h"
 
 namespace {
 
 const DotEnv::Entries newValues{
     {"GITHUB_TOKEN", "github_pat_11AAB"}, {"GITHUB_USERNAME", "someone"}, {"GITHUB_REPO_NAME", "files"}};
-
-const auto ownerReadWrite = std::filesystem::perms::owner_read | std::filesystem::perms::owner_write;
-
-std::filesystem::perms modeOf(const QString &path)
-{
-    return std::filesystem::status(path.toStdString()).permissions();
-}
 
 QByteArray readAll(const QString &path)
 {
@@ -127,7 +121,7 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("config/Velmo/.env"));
         SettingsFile(path).write(newValues);
-        QCOMPARE(int(modeOf(path)), int(ownerReadWrite));
+        QCOMPARE(testing::whoElseMayReadOrWrite(path), QString());
         QCOMPARE(readAll(path),
                  "GITHUB_TOKEN=github_pat_11AAB\nGITHUB_USERNAME=someone\nGITHUB_REPO_NAME=files\n");
 
@@ -139,7 +133,7 @@ private slots:
         QVERIFY(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                     QFileDevice::ReadGroup | QFileDevice::ReadOther));
         SettingsFile(path).write(newValues);
-        QCOMPARE(int(modeOf(path)), int(ownerReadWrite));
+        QCOMPARE(testing::whoElseMayReadOrWrite(path), QString());
         QCOMPARE(readAll(path), "# mine\nGITHUB_USERNAME=someone\nGITHUB_TOKEN=github_pat_11AAB\n"
                                 "GITHUB_REPO_NAME=files\n");
         // Nothing of the temporary file is left beside it.

@@ -19,6 +19,7 @@
 #include "services/random_service.h"
 #include "services/zip_service.h"
 #include "support/archive_readers.h"
+#include "support/linux_tools.h"
 
 Q_DECLARE_METATYPE(ZipLimits)
 
@@ -165,7 +166,7 @@ private slots:
     void initTestCase()
     {
         for (const char *reader : {"python3", "unzip", "7z"})
-            QVERIFY2(!QStandardPaths::findExecutable(QString::fromLatin1(reader)).isEmpty(),
+            QVERIFY2(testing::linuxToolAvailable(QString::fromLatin1(reader)),
                      qPrintable(QStringLiteral("%1 is missing: run scripts/install-deps")
                                     .arg(QString::fromLatin1(reader))));
     }
@@ -517,8 +518,13 @@ private slots:
     {
         QFETCH(QString, broken);
         QFETCH(QString, reason);
+#ifdef Q_OS_WIN
+        if (broken == u"locked.txt")
+            QSKIP("Windows has no mode bits: a file of mode 0 is still readable");
+#else
         if (broken == u"locked.txt" && ::geteuid() == 0)
             QSKIP("root reads every file");
+#endif
         QDir(m_dir->path()).mkdir(QStringLiteral("folder"));
         write(QStringLiteral("locked.txt"), "x", 0);
         const QString brokenPath = m_dir->filePath(broken);
