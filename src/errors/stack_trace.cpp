@@ -11,10 +11,10 @@
 #elif defined(Q_OS_WIN)
 #include <cstdlib>
 #include <mutex>
-// clang-format off: windows.h must come before dbghelp.h
-#include <dbghelp.h>
+// windows.h first: the others need what it declares.
 #include <windows.h>
-// clang-format on
+
+#include <dbghelp.h>
 #if defined(__GNUC__)
 #include <cxxabi.h>
 #endif

@@ -13,10 +13,10 @@
 #include <algorithm>
 #include <memory>
 
-// clang-format off: windows.h must come first
-#include <sddl.h>
+// windows.h first: the others need what it declares.
 #include <windows.h>
-// clang-format on
+
+#include <sddl.h>
 #endif
 
 namespace {

@@ -5,11 +5,11 @@
 
 #ifdef Q_OS_WIN
 #include <QStringList>
-// clang-format off: windows.h must come first
+// windows.h first: the others need what it declares.
+#include <windows.h>
+
 #include <aclapi.h>
 #include <sddl.h>
-#include <windows.h>
-// clang-format on
 #else
 #include <filesystem>
 #endif
