@@ -670,6 +670,9 @@ private slots:
         QFETCH(QString, serverToken);
         QFETCH(QString, fault);
         QFETCH(QString, words);
+        if (settingsLine.contains(u"https") && platform::runsUnderWine())
+            QSKIP("Wine's schannel, over GnuTLS, takes about a minute to give up a TLS greeting answered in "
+                  "plain HTTP, past this wait; the row runs on Windows itself");
 
         // For the row that wants TLS: a port that answers the TLS greeting in plain HTTP and stays
         // open, as a captive portal or a misconfigured proxy does; the handshake fails on it.

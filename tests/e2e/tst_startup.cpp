@@ -88,7 +88,14 @@ private:
     }
 
 private slots:
-    void initTestCase() { QVERIFY(!qEnvironmentVariable("XDG_CONFIG_HOME").isEmpty()); }
+    // On Linux the sandbox is CTest's configuration folder; on Windows, testing::velmoConfigFolder()
+    // refuses to run outside a Wine prefix of the test's own.
+    void initTestCase()
+    {
+#ifndef Q_OS_WIN
+        QVERIFY(!qEnvironmentVariable("XDG_CONFIG_HOME").isEmpty());
+#endif
+    }
 
     void init()
     {
@@ -97,7 +104,10 @@ private slots:
         testing::startFromFreshProcessState(m_entries);
     }
 
-    void cleanup() { testing::resetProcessState(); }
+    void cleanup()
+    {
+        testing::resetProcessState();
+    }
 
     void startsWithValidSettings()
     {

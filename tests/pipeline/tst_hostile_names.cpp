@@ -4,6 +4,7 @@
 #include <QTest>
 
 #include "support/archive_readers.h"
+#include "support/file_names.h"
 #include "support/share_fixture.h"
 
 using testing::ShareFixture;
@@ -65,6 +66,8 @@ private slots:
     {
         QFETCH(QString, name);
         QFETCH(QString, entryName);
+        if (testing::platformRefusesFileName(name))
+            QSKIP("This platform refuses the name: no file of it can be shared here");
 
         ShareFixture fixture;
         const QByteArray content = "the content of " + name.toUtf8();

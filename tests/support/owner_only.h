@@ -5,6 +5,8 @@
 
 #ifdef Q_OS_WIN
 #include <QStringList>
+
+#include "platform/os.h"
 // windows.h first: the others need what it declares.
 #include <windows.h>
 
@@ -19,7 +21,10 @@ namespace testing {
 //! What lets anyone but the file's owner at the file at `path`, in words for a failed check; empty
 //! when only its owner may read and write it. On Unix that is its mode, 0600 or nothing. Windows
 //! has no mode: the file's access list must be protected (nothing inherited from its folder) and
-//! allow the running user alone.
+//! allow the running user alone. Wine keeps no access list of a file's own: it turns the one given
+//! into the file's Unix mode and reads that back as a list that always allows SYSTEM and is never
+//! protected, so under Wine the check is that nobody but the user and SYSTEM is let in (a file
+//! written without a list of its own lets everyone read).
 [[nodiscard]] inline QString whoElseMayReadOrWrite(const QString &path)
 {
 #ifdef Q_OS_WIN
@@ -30,10 +35,14 @@ namespace testing {
                                 &dacl, nullptr, &descriptor) != ERROR_SUCCESS)
         return QStringLiteral("its access list cannot be read");
     QStringList problems;
+    const bool wine = platform::runsUnderWine();
     SECURITY_DESCRIPTOR_CONTROL control = 0;
     DWORD revision = 0;
-    if (!::GetSecurityDescriptorControl(descriptor, &control, &revision) || !(control & SE_DACL_PROTECTED))
+    if (!wine &&
+        (!::GetSecurityDescriptorControl(descriptor, &control, &revision) || !(control & SE_DACL_PROTECTED)))
         problems << QStringLiteral("it inherits its folder's access list");
+    PSID system = nullptr;
+    ::ConvertStringSidToSidW(L"S-1-5-18", &system);
     HANDLE token = nullptr;
     char user[SECURITY_MAX_SID_SIZE + sizeof(TOKEN_USER)] = {};
     DWORD size = sizeof(user);
@@ -54,7 +63,7 @@ namespace testing {
             if (header->AceType != ACCESS_ALLOWED_ACE_TYPE)
                 continue;
             const PSID sid = &static_cast<ACCESS_ALLOWED_ACE *>(ace)->SidStart;
-            if (self && ::EqualSid(sid, self))
+            if ((self && ::EqualSid(sid, self)) || (wine && system && ::EqualSid(sid, system)))
                 continue;
             wchar_t *text = nullptr;
             ::ConvertSidToStringSidW(sid, &text);
@@ -62,6 +71,7 @@ namespace testing {
             ::LocalFree(text);
         }
     }
+    ::LocalFree(system);
     ::LocalFree(descriptor);
     return problems.join(QStringLiteral("; "));
 #else

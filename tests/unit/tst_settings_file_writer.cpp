@@ -173,7 +173,9 @@ private slots:
             SettingsFile(path).write(newValues);
             QFAIL("a settings file was written where no folder can be");
         } catch (const FileSystemError &error) {
-            QVERIFY2(error.message().contains(QFileInfo(path).path()), qPrintable(error.message()));
+            // The folder as the platform writes paths: the message is shown to the user.
+            QVERIFY2(error.message().contains(QDir::toNativeSeparators(QFileInfo(path).path())),
+                     qPrintable(error.message()));
         }
     }
 };

@@ -15,10 +15,12 @@
 #include <unistd.h>
 
 #include "archive/zip_archive_builder.h"
+#include "platform/os.h"
 #include "services/logger.h"
 #include "services/random_service.h"
 #include "services/zip_service.h"
 #include "support/archive_readers.h"
+#include "support/file_names.h"
 #include "support/linux_tools.h"
 
 Q_DECLARE_METATYPE(ZipLimits)
@@ -177,6 +179,8 @@ private slots:
         QVERIFY(m_dir->isValid());
         m_logged.clear();
         Logger::reset();
+        // The zip service's own lines alone: on Windows the logger would add its log folder's.
+        platform::setOsOverride(platform::Os::Linux);
         Logger::setDeveloperLogSink([this](const DeveloperLogEntry &entry) { m_logged << entry.message; });
     }
 
@@ -187,6 +191,7 @@ private slots:
         m_archives.clear();
         m_dir.reset();
         Logger::reset();
+        platform::setOsOverride(std::nullopt);
     }
 
     void readsBackByteExact_data()
@@ -223,6 +228,10 @@ private slots:
     {
         QFETCH(Files, files);
         QFETCH(QByteArrayList, names);
+        for (const auto &file : std::as_const(files)) {
+            if (testing::platformRefusesFileName(file.first))
+                QSKIP("This platform refuses one of the names: no such file can be shared here");
+        }
         RandomService random(7);
         ZipService service(random);
         const Outcome outcome = zip(service, write(files));
