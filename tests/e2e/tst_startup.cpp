@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -8,6 +9,7 @@
 #include <QQuickWindow>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -73,6 +75,19 @@ private:
         return int(std::count_if(m_entries.cbegin(), m_entries.cend(), [](const DeveloperLogEntry &entry) {
             return entry.message.startsWith(QStringLiteral("Locator setup in "));
         }));
+    }
+
+    //! Where the program started by the test looks for its settings: on Linux the folder given in
+    //! XDG_CONFIG_HOME, on Windows, which has no such variable, %LOCALAPPDATA%\Velmo of the test's
+    //! own Wine prefix.
+    static QString childSettingsFolder(const QTemporaryDir &configHome)
+    {
+#ifdef Q_OS_WIN
+        Q_UNUSED(configHome)
+        return settingsFolder();
+#else
+        return QDir(configHome.path()).filePath("Velmo");
+#endif
     }
 
     static QProcessEnvironment headlessEnvironment(const QString &configHome)
@@ -240,6 +255,9 @@ private slots:
 
     void withoutADisplayTheProgramReportsAndEnds()
     {
+#ifdef Q_OS_WIN
+        QSKIP("Windows always has a display: there the program opens its setup page");
+#endif
         QFETCH(std::optional<QByteArray>, file);
         QFETCH(QString, expected);
         QTemporaryDir config;
@@ -277,8 +295,8 @@ private slots:
         velmo.kill();
         velmo.waitForFinished();
         const QString errors = QString::fromUtf8(velmo.readAllStandardError());
-        QVERIFY2(errors.contains(QDir(config.path()).filePath("Velmo/.env")) && errors.contains("not found"),
-                 qPrintable(errors));
+        const QString path = QDir::toNativeSeparators(QDir(childSettingsFolder(config)).filePath(".env"));
+        QVERIFY2(errors.contains(path) && errors.contains("not found"), qPrintable(errors));
     }
 
     void theProgramSharesTheFilesItIsGiven()
@@ -288,8 +306,8 @@ private slots:
         server.addRepository(QStringLiteral("someone"), QStringLiteral("files"));
         QVERIFY(server.start());
         QTemporaryDir config;
-        QVERIFY(QDir().mkpath(QDir(config.path()).filePath("Velmo")));
-        QFile settings(QDir(config.path()).filePath("Velmo/.env"));
+        QVERIFY(QDir().mkpath(childSettingsFolder(config)));
+        QFile settings(QDir(childSettingsFolder(config)).filePath(".env"));
         QVERIFY(settings.open(QIODevice::WriteOnly));
         settings.write(validSettings + "GITHUB_API_BASE_URL=" + server.githubApiBaseUrl().toEncoded() +
                        "\nSHORTENER_BASE_URL=" + server.shortenerBaseUrl().toEncoded() + "\n");
@@ -335,11 +353,17 @@ private slots:
     void programRunsWithSettings()
     {
         QTemporaryDir config;
-        QVERIFY(QDir().mkpath(QDir(config.path()).filePath("Velmo")));
-        QFile file(QDir(config.path()).filePath("Velmo/.env"));
+        QVERIFY(QDir().mkpath(childSettingsFolder(config)));
+        QFile file(QDir(childSettingsFolder(config)).filePath(".env"));
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(validSettings);
         file.close();
+#ifdef Q_OS_WIN
+        // A program with a window writes its log to the debugger's output, and the daily log file.
+        const QString dailyLog = QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation))
+                                     .filePath(QDate::currentDate().toString(u"'logs/'yyyy-MM-dd'.txt'"));
+        QFile::remove(dailyLog);
+#endif
         QProcess velmo;
         velmo.setProcessEnvironment(headlessEnvironment(config.path()));
         velmo.start(QStringLiteral(VELMO_BINARY_DIR "/velmo"));
@@ -349,7 +373,12 @@ private slots:
         QCOMPARE(velmo.state(), QProcess::Running);
         velmo.kill();
         velmo.waitForFinished();
-        const QByteArray output = velmo.readAllStandardError() + velmo.readAllStandardOutput();
+        QByteArray output = velmo.readAllStandardError() + velmo.readAllStandardOutput();
+#ifdef Q_OS_WIN
+        QFile log(dailyLog);
+        QVERIFY2(log.open(QIODevice::ReadOnly), qPrintable(dailyLog));
+        output += log.readAll();
+#endif
         QCOMPARE(output.count("Locator setup in "), 1);
         QVERIFY(!output.contains(token));
     }

@@ -301,10 +301,19 @@ private slots:
             quint32 mode;
             quint32 flags;
         };
+        // Windows has no modes to keep: there a file anyone may write reads as 0666.
+        const auto kept = [](quint32 mode) {
+#ifdef Q_OS_WIN
+            Q_UNUSED(mode)
+            return quint32(0100666);
+#else
+            return mode;
+#endif
+        };
         // 0xCBF43926 is the published check value of CRC-32 for "123456789".
-        const Expected entries[] = {{"check.txt", 0xCBF43926u, 9, 0100640, 0},
-                                    {"empty", 0, 0, 0100755, 0},
-                                    {"été.txt", 0xCBF43926u, 9, 0100600, 0x0800}};
+        const Expected entries[] = {{"check.txt", 0xCBF43926u, 9, kept(0100640), 0},
+                                    {"empty", 0, 0, kept(0100755), 0},
+                                    {"été.txt", 0xCBF43926u, 9, kept(0100600), 0x0800}};
         const quint32 time = 13 * 2048 + 5 * 32 + 9 / 2;
         const quint32 date = (2024 - 1980) * 512 + 3 * 32 + 3;
 
@@ -437,6 +446,9 @@ private slots:
 
     void createsTheArchiveForItsOwnerOnly()
     {
+#ifdef Q_OS_WIN
+        QSKIP("Windows has no mode: the archive is as private as the user's temporary folder it is made in");
+#endif
         QFETCH(bool, existing);
         const QString input = write(QStringLiteral("in.txt"), "secret");
         const QString archive = m_dir->filePath(QStringLiteral("out.zip"));
@@ -547,7 +559,8 @@ private slots:
         try {
             std::rethrow_exception(outcome.failure);
         } catch (const FileSystemError &e) {
-            QVERIFY2(e.message().contains(brokenPath) && e.message().contains(reason),
+            QVERIFY2(e.message().contains(QDir::toNativeSeparators(brokenPath)) &&
+                         e.message().contains(reason),
                      qPrintable(e.message()));
         } catch (...) {
             QFAIL(qPrintable(QStringLiteral("not a FileSystemError: %1").arg(errorMessage(outcome.failure))));
@@ -584,7 +597,8 @@ private slots:
             ZipArchiveBuilder(std::move(options)).build(archive, files);
             QFAIL("the build finished");
         } catch (const FileSystemError &error) {
-            QVERIFY2(vanishes && error.message().contains(files[1]), qPrintable(error.message()));
+            QVERIFY2(vanishes && error.message().contains(QDir::toNativeSeparators(files[1])),
+                     qPrintable(error.message()));
         } catch (const CancelledError &) {
             QVERIFY(!vanishes);
         }
