@@ -14,12 +14,15 @@ namespace testing {
 [[nodiscard]] inline bool platformRefusesFileName(const QString &path)
 {
 #ifdef Q_OS_WIN
-    static const QRegularExpression forbidden(QStringLiteral(R"([<>:"\\|?*\x00-\x1f])"));
-    static const QRegularExpression device(QStringLiteral(R"(^(CON|PRN|AUX|NUL|COM[1-9]|LPT[1-9])(\..*)?$)"),
+    static const QString forbidden = QStringLiteral("<>:\"\\|?*");
+    static const QRegularExpression device(QStringLiteral("^(CON|PRN|AUX|NUL|COM[1-9]|LPT[1-9])(\\..*)?$"),
                                            QRegularExpression::CaseInsensitiveOption);
     for (const QString &part : path.split(u'/')) {
-        if (part.contains(forbidden) || part.endsWith(u'.') || part.endsWith(u' ') ||
-            device.match(part).hasMatch())
+        for (const QChar c : part) {
+            if (c.unicode() < 0x20 || forbidden.contains(c))
+                return true;
+        }
+        if (part.endsWith(u'.') || part.endsWith(u' ') || device.match(part).hasMatch())
             return true;
     }
     return false;
