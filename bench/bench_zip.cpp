@@ -2,9 +2,10 @@
 // Builds one archive with Velmo's archive builder, as a process of its own, so the benchmark can
 // time it and read its peak memory beside other archivers run the same way.
 //
-//     velmo_bench_zip OUT.zip FILE...       or       velmo_bench_zip OUT.zip @LIST
+//     velmo_bench_zip OUT.zip ITEM...       or       velmo_bench_zip OUT.zip @LIST
 //
-// LIST holds one path per line (10,000 small files do not fit every command line).
+// Each ITEM is a file, or a folder packed with its tree as a share packs it. LIST holds one path
+// per line (10,000 small files do not fit every command line).
 #include <cstdio>
 #include <exception>
 
@@ -16,7 +17,7 @@
 int main(int argc, char **argv)
 {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: velmo_bench_zip OUT.zip FILE... | @LIST\n");
+        std::fprintf(stderr, "usage: velmo_bench_zip OUT.zip FILE|FOLDER... | @LIST\n");
         return 2;
     }
     QStringList files;

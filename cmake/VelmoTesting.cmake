@@ -33,12 +33,15 @@ function(velmo_add_test)
         VELMO_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
         VELMO_BINARY_DIR="${PROJECT_BINARY_DIR}")
     set(sandbox "${CMAKE_CURRENT_BINARY_DIR}/sandbox/${ARG_NAME}")
-    file(MAKE_DIRECTORY "${sandbox}/config" "${sandbox}/tmp" "${sandbox}/home")
+    file(MAKE_DIRECTORY "${sandbox}/config" "${sandbox}/tmp" "${sandbox}/home" "${sandbox}/runtime")
+    # The user's runtime folder is where Velmo's own socket goes: one of the test's own, as Qt wants
+    # it (the owner's only), keeps what a test leaves there out of the person's.
+    file(CHMOD "${sandbox}/runtime" DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
     add_test(NAME ${ARG_NAME} COMMAND ${ARG_NAME})
     set_tests_properties(${ARG_NAME} PROPERTIES
         TIMEOUT ${ARG_TIMEOUT}
         LABELS "${ARG_LABELS}"
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software;XDG_CONFIG_HOME=${sandbox}/config;TMPDIR=${sandbox}/tmp;HOME=${sandbox}/home;QT_LOGGING_RULES=qt.qpa.*=false")
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software;XDG_CONFIG_HOME=${sandbox}/config;TMPDIR=${sandbox}/tmp;HOME=${sandbox}/home;XDG_RUNTIME_DIR=${sandbox}/runtime;QT_LOGGING_RULES=qt.qpa.*=false")
 endfunction()
 
 # velmo_add_opengl_test(NAME <name> TARGET <test executable> [TIMEOUT <seconds>])

@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 
 #include "app/native_file_dialog.h"
+#include "services/expiry_service.h"
 #include "services/file_service.h"
 #include "services/github_service.h"
 #include "services/history_service.h"
@@ -48,11 +49,15 @@ void setupLocator(std::unique_ptr<SettingsService> settings)
     registerService<ToastService>("ToastService");
     registerService<PreferencesService>("PreferencesService");
     registerService<HistoryService>("HistoryService");
+    registerService<ExpiryService>("ExpiryService");
 
     QObject::connect(settings.get(), &SettingsService::changed, settings.get(), [] {
         // The shortener first: the GitHub service made next asks for the new one.
         locator().renew<ShortenerService>();
         locator().renew<GithubService>();
+        // A deletion refused for the old token may go through with the new one.
+        if (locator().isConstructed<ExpiryService>())
+            locator().get<ExpiryService>().retryNow();
     });
     locator().registerInstance<SettingsService>(std::move(settings), QStringLiteral("SettingsService"));
 

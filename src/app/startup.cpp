@@ -2,9 +2,11 @@
 #include "app/startup.h"
 
 #include <cstdio>
+#include <memory>
 #include <optional>
 
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
@@ -12,24 +14,37 @@
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQuickWindow>
+#include <QRegularExpression>
 #include <QSGRendererInterface>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QUrl>
 
 #include "app/qml_modules.h"
 #include "app/setup_locator.h"
+#include "app/single_instance.h"
 #include "app/velmo_application.h"
 #include "errors/errors.h"
 #include "platform/headless.h"
 #include "platform/os.h"
 #include "providers/file_notifier.h"
 #include "providers/guarded_run.h"
+#include "services/expiry_service.h"
+#include "services/expiry_workflow.h"
+#include "services/github_service.h"
 #include "services/locator.h"
 #include "services/logger.h"
 #include "services/settings_service.h"
+#include "services/toast_service.h"
 #include "ui/common/engine_scoped.h"
 #include "ui/common/navigation.h"
 #include "ui/common/theme.h"
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+
+#include <shellapi.h>
+#endif
 
 namespace {
 
@@ -109,6 +124,7 @@ VelmoView startView(std::unique_ptr<SettingsService> settings)
         handleUncaughtError(std::current_exception());
     }
     setupLocator(std::move(settings));
+    keepExpiryWorkflow();
     try {
         Theme::applyToApplication();
         view.engine->load(mainUrl);
@@ -120,6 +136,8 @@ VelmoView startView(std::unique_ptr<SettingsService> settings)
         view.window = qobject_cast<QQuickWindow *>(view.engine->rootObjects().constFirst());
     if (!view.window)
         throw VelmoError(QStringLiteral("The application view could not be loaded"));
+
+    startExpiryAfterFirstFrame(view.window);
 
     if (platform::isWindowsOrMacOS())
         setUpWindowAfterFirstFrame(view.window);
@@ -135,14 +153,27 @@ VelmoView startVelmo(const QStringList &files)
 
 void shareAtStart(const VelmoView &view, const QStringList &files)
 {
-    if (files.isEmpty())
+    shareWhenHome(view, fileAddresses(files, QDir::currentPath()), false);
+}
+
+void shareHandedOver(const VelmoView &view, const QList<QUrl> &files)
+{
+    view.window->setWindowStates(view.window->windowStates() & ~Qt::WindowMinimized);
+    view.window->show();
+    view.window->raise();
+    view.window->requestActivate();
+    shareWhenHome(view, files, true);
+}
+
+void shareWhenHome(const VelmoView &view, const QList<QUrl> &urls, bool leaveHistory)
+{
+    if (urls.isEmpty())
         return;
-    QList<QUrl> urls;
-    for (const QString &file : files)
-        urls << QUrl::fromUserInput(file, QDir::currentPath(), QUrl::AssumeLocalFile);
     QQmlEngine *engine = view.engine.get();
     auto *navigation = engineScoped<Navigation>(engine);
     auto *notifier = engineScoped<FileNotifier>(engine);
+    if (leaveHistory && navigation->page() == Navigation::Page::History)
+        navigation->open(Navigation::Page::Home);
     if (navigation->page() == Navigation::Page::Home) {
         notifier->getLinkFromDroppedFiles(urls);
         return;
@@ -156,6 +187,110 @@ void shareAtStart(const VelmoView &view, const QStringList &files)
                                        QObject::disconnect(*connection);
                                        notifier->getLinkFromDroppedFiles(urls);
                                    });
+}
+
+void startExpiryAfterFirstFrame(QQuickWindow *window)
+{
+    const auto start = [] {
+        runGuarded([] { locator().get<ExpiryService>().start(); });
+    };
+    // After the first frame, so that reading the history never holds it back.
+    QObject::connect(
+        window, &QQuickWindow::frameSwapped, window,
+        [start] {
+            SettingsService &settings = locator().get<SettingsService>();
+            if (settings.problems().isEmpty()) {
+                start();
+                return;
+            }
+            // Nothing can be deleted without settings that work: from when they are saved, then.
+            auto connection = std::make_shared<QMetaObject::Connection>();
+            *connection = QObject::connect(&settings, &SettingsService::changed, &settings,
+                                           [start, connection, &settings] {
+                                               if (!settings.problems().isEmpty())
+                                                   return;
+                                               QObject::disconnect(*connection);
+                                               start();
+                                           });
+        },
+        static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
+}
+
+namespace {
+
+QCoro::Task<void> placeExpiryWorkflow(Settings settings)
+{
+    // Named before the co_await: g++ 12 destroys a temporary made in its expression twice.
+    const QString date = GithubService::formatCommitDate(QDateTime::currentDateTime());
+    const ExpiryWorkflow::Report report = co_await ExpiryWorkflow::place(std::move(settings), date);
+    if (report.outcome == ExpiryWorkflow::Outcome::Good) {
+        logger().debug(report.text);
+        co_return;
+    }
+    logger().error(QStringLiteral("Expired shares may not be deleted while Velmo is closed."), report.text);
+    try {
+        locator().get<ToastService>().showMessage(
+            QStringLiteral("error"),
+            QStringLiteral(
+                "Expired shares may not go while Velmo is closed: Check on the setup page says why."));
+    } catch (const NotInitializedError &) {
+        // No page to show it on; the log has it.
+    }
+}
+
+} // namespace
+
+void keepExpiryWorkflow()
+{
+    const SettingsService &service = locator().get<SettingsService>();
+    if (!service.problems().isEmpty() || !service.settings().expiryWorkflow())
+        return;
+    startGuarded(placeExpiryWorkflow(service.settings()));
+}
+
+QStringList commandLineFiles(int argc, char **argv)
+{
+    QStringList arguments;
+#ifdef Q_OS_WIN
+    // The narrow argv holds only what the code page can say; the command line itself holds it all.
+    Q_UNUSED(argc)
+    Q_UNUSED(argv)
+    int count = 0;
+    if (wchar_t **wide = ::CommandLineToArgvW(::GetCommandLineW(), &count)) {
+        for (int i = 1; i < count; ++i)
+            arguments << QString::fromWCharArray(wide[i]);
+        ::LocalFree(wide);
+    }
+#else
+    for (int i = 1; i < argc; ++i)
+        arguments << QFile::decodeName(QByteArray(argv[i]));
+#endif
+    QStringList files;
+    bool optionsEnded = false;
+    for (const QString &argument : std::as_const(arguments)) {
+        if (argument == u"--" && !optionsEnded) {
+            optionsEnded = true;
+            continue;
+        }
+        files << argument;
+    }
+    return files;
+}
+
+QList<QUrl> fileAddresses(const QStringList &files, const QString &workingFolder)
+{
+    // An address only where it says so: a file named "notes:1.txt" is a file.
+    static const QRegularExpression address(QStringLiteral("^(file:|[A-Za-z][A-Za-z0-9+.-]+://)"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    QList<QUrl> urls;
+    urls.reserve(files.size());
+    for (const QString &file : files) {
+        if (address.match(file).hasMatch())
+            urls << QUrl(file);
+        else
+            urls << QUrl::fromLocalFile(QDir(workingFolder).absoluteFilePath(file));
+    }
+    return urls;
 }
 
 void setUpWindowAfterFirstFrame(QQuickWindow *window)
@@ -189,16 +324,33 @@ void reportStartupError(const std::exception &error)
 
 int runVelmo(int argc, char **argv, const std::function<void(QQuickWindow *)> &beforeEventLoop)
 {
+    // Velmo has no options of its own and Qt is given none: every argument is a file to share, so
+    // that a file named "-style" or "-reverse" is shared and not taken as one of Qt's.
+    const QStringList arguments = commandLineFiles(argc, argv);
     // The settings come first, so that what is wrong with them is told even where no window can
     // open to mend it.
     std::unique_ptr<SettingsService> settings = loadSettings();
-    for (const QString &problem : settings->problems())
-        std::fprintf(stderr, "velmo: %s\n", Logger::redacted(problem).toUtf8().constData());
-    if (!settings->problems().isEmpty() && !platform::displayAvailable())
+    if (!settings->problems().isEmpty() && !platform::displayAvailable()) {
+        for (const QString &problem : settings->problems())
+            std::fprintf(stderr, "velmo: %s\n", Logger::redacted(problem).toUtf8().constData());
         return 1;
-    VelmoApplication app(argc, argv);
+    }
+    int qtArgc = 1;
+    VelmoApplication app(qtArgc, argv);
     // Desktops match the window to its menu entry and icon by this name.
     QGuiApplication::setDesktopFileName(QStringLiteral(VELMO_APP_ID));
+    // Made absolute here: the Velmo that takes them works in a folder of its own.
+    const QList<QUrl> files = fileAddresses(arguments, QDir::currentPath());
+    SingleInstance instance(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation));
+    try {
+        if (instance.start(files) == SingleInstance::Start::HandedOver)
+            return 0;
+    } catch (const std::exception &error) {
+        reportStartupError(error);
+        return 1;
+    }
+    for (const QString &problem : settings->problems())
+        std::fprintf(stderr, "velmo: %s\n", Logger::redacted(problem).toUtf8().constData());
     VelmoView view;
     try {
         view = startView(std::move(settings));
@@ -206,12 +358,13 @@ int runVelmo(int argc, char **argv, const std::function<void(QQuickWindow *)> &b
         reportStartupError(error);
         return 1;
     }
-    // What Qt has not taken as its own options: the files to share, as a file manager hands them.
-    shareAtStart(view, QCoreApplication::arguments().mid(1));
+    shareWhenHome(view, files, false);
+    instance.setReceiver([&view](const QList<QUrl> &handed) { shareHandedOver(view, handed); });
     if (beforeEventLoop)
         beforeEventLoop(view.window);
     const int code = VelmoApplication::exec();
     // Services hold Qt objects that must not outlive the application object.
+    instance.setReceiver({});
     view = {};
     locator().reset();
     return code;

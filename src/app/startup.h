@@ -4,7 +4,9 @@
 #include <functional>
 #include <memory>
 
+#include <QList>
 #include <QStringList>
+#include <QUrl>
 
 class QQmlApplicationEngine;
 class QQuickWindow;
@@ -46,14 +48,45 @@ void chooseQuickRenderer();
 //! another page.
 void shareAtStart(const VelmoView &view, const QStringList &files);
 
+//! Once the first frame has been drawn, and settings work (then or once saved): the expiry of
+//! shares starts (ExpiryService::start), deleting what came due while Velmo was closed.
+void startExpiryAfterFirstFrame(QQuickWindow *window);
+
+//! When the loaded settings work and turn EXPIRY_WORKFLOW on, keeps Velmo's workflow in the
+//! repository and running (ExpiryWorkflow::place) in the background: a newer version of it is
+//! committed, one GitHub paused is enabled again. What needs the person is logged and shown.
+void keepExpiryWorkflow();
+
+//! Shares `urls` as a drop on the home screen would, now, or once the home screen shows if the view
+//! is on another page; with `leaveHistory`, the history page gives way to the home screen at once.
+void shareWhenHome(const VelmoView &view, const QList<QUrl> &urls, bool leaveHistory);
+
+//! Shares the files a Velmo started later handed to this one (SingleInstance): the window comes
+//! forward and they are shared as a drop would be, the history page giving way to the home screen;
+//! on the setup page they wait for settings that can work, as shareAtStart's do. No files only
+//! brings the window forward.
+void shareHandedOver(const VelmoView &view, const QList<QUrl> &files);
+
+//! The files on the command line `argv`, as the file system's names decoded: every argument after
+//! the program's name but a first "--", which ends the options (Velmo has none), so "velmo -- -x"
+//! shares "-x".
+[[nodiscard]] QStringList commandLineFiles(int argc, char **argv);
+
+//! `files` as addresses: a path made absolute in `workingFolder`, a "file:" address (or another
+//! "scheme://" one, which no share takes) as it is.
+[[nodiscard]] QList<QUrl> fileAddresses(const QStringList &files, const QString &workingFolder);
+
 //! Once the first frame has been drawn: minimum size and size 720 x 512, centred on the screen,
 //! titled "Velmo", shown.
 void setUpWindowAfterFirstFrame(QQuickWindow *window);
 
-//! The whole program: the settings, the application object, startView(), the files on the command
-//! line shared (shareAtStart) and the event loop. Why the settings cannot work is written to
-//! standard error; without any display that ends the process with status 1, otherwise the window
-//! opens on the setup page. Another start-up error is written there too and ends the process with
-//! a non-zero code. `beforeEventLoop`, when given, gets the window once it exists (a benchmark
-//! watches it).
+//! The whole program: the settings, the application object, the files on the command line
+//! (commandLineFiles; Qt takes none of its options from it) handed to the Velmo already running
+//! for this user and configuration folder, if there is one, which ends this one with status 0
+//! (SingleInstance); otherwise startView(), the files shared (shareAtStart), those handed over
+//! later shared too (shareHandedOver), and the event loop. Why the settings cannot work is written
+//! to standard error; without any display that ends the process with status 1, otherwise the
+//! window opens on the setup page. Another start-up error is written there too and ends the
+//! process with a non-zero code. `beforeEventLoop`, when given, gets the window once it exists (a
+//! benchmark watches it).
 int runVelmo(int argc, char **argv, const std::function<void(QQuickWindow *)> &beforeEventLoop = {});

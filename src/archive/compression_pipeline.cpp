@@ -31,6 +31,12 @@ using Compressed = CompressionPipeline::Compressed;
 
 Compressed compressPiece(const Input &input, const Piece &piece)
 {
+    // A folder's own entry holds nothing; its mode was taken when it was found.
+    if (input.directory) {
+        Compressed folder;
+        folder.mode = input.mode;
+        return folder;
+    }
     QFile file(input.path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         archive_inputs::failToRead(input.path, file.errorString());
@@ -41,9 +47,8 @@ Compressed compressPiece(const Input &input, const Piece &piece)
     if (!whole && piece.offset > 0 && !file.seek(qint64(piece.offset)))
         archive_inputs::failToRead(input.path, file.errorString());
 
-    // A whole file: one buffer of its size at opening. A piece: the stretch planned when the files
-    // were checked. A file that shrinks meanwhile gives what is left.
-    const std::uint64_t expected = whole ? std::uint64_t(std::max<qint64>(file.size(), 0)) : piece.length;
+    // The stretch planned when the files were checked: the whole file, or one piece of it.
+    const std::uint64_t expected = piece.length;
     std::unique_ptr<std::uint8_t[]> content(new std::uint8_t[std::max<std::uint64_t>(expected, 1)]);
     std::uint64_t got = 0;
     while (got < expected) {
@@ -54,6 +59,10 @@ Compressed compressPiece(const Input &input, const Piece &piece)
             break;
         got += std::uint64_t(n);
     }
+    // A file written to, cut short, grown or replaced since its check would give an entry of parts
+    // of two files, or of a file cut off, that no one could tell from the real one.
+    if (got != expected || archive_inputs::stampOf(file) != input.stamp)
+        archive_inputs::failChanged(input.path);
     out.size = got;
 
     libdeflate_compressor *compressor = thread_compressor::compressor();

@@ -32,17 +32,18 @@ QByteArray ZipArchiveBuilder::entryName(const QString &path)
     return archive_inputs::entryName(path);
 }
 
-void ZipArchiveBuilder::build(const QString &archivePath, const QStringList &files) const
+ZipArchiveBuilder::Built ZipArchiveBuilder::build(const QString &archivePath, const QStringList &files) const
 {
-    std::vector<archive_inputs::Input> inputs = archive_inputs::check(files, m_options.limits);
+    archive_inputs::Checked checked = archive_inputs::check(files, m_options.limits);
 
     OwnerOnlyFile archive(archivePath);
     try {
-        write(archive, std::move(inputs), files);
+        write(archive, std::move(checked.inputs), files);
     } catch (...) {
         archive.discard();
         throw;
     }
+    return Built{std::move(checked.folderFiles), checked.leftOut};
 }
 
 void ZipArchiveBuilder::write(OwnerOnlyFile &archive, std::vector<archive_inputs::Input> inputs,
@@ -73,9 +74,12 @@ void ZipArchiveBuilder::write(OwnerOnlyFile &archive, std::vector<archive_inputs
                 entry.name = input.name;
                 entry.flags = zip_records::nameFlags(input.name);
                 entry.mode = c.mode;
+                entry.directory = input.directory;
+                entry.unixHost = input.inTree;
                 entry.offset = archive.position();
             }
-            entry.crc = libdeflate_crc32(entry.crc, c.content.get(), size_t(c.size));
+            if (c.size > 0)
+                entry.crc = libdeflate_crc32(entry.crc, c.content.get(), size_t(c.size));
             entry.size += c.size;
             entry.compressedSize += c.compressedSize;
             // A file that grew after the check could still push a field past 32 bits.
@@ -85,7 +89,8 @@ void ZipArchiveBuilder::write(OwnerOnlyFile &archive, std::vector<archive_inputs
             // A file of several pieces gets its CRC-32 and sizes once its last piece is written.
             if (piece.first)
                 archive.write(zip_records::localHeader(entry, stamp, piece.last));
-            archive.write(c.data.get(), c.compressedSize);
+            if (c.compressedSize > 0)
+                archive.write(c.data.get(), c.compressedSize);
             c = CompressionPipeline::Compressed();
             pipeline.release(k);
 

@@ -19,9 +19,15 @@ constexpr std::uint16_t utf8NameFlag = 0x0800;
 // Upper byte 0 (MS-DOS). Info-ZIP's unzip as Debian ships it translates every name of an entry
 // made on MS-DOS from code page 437, the flag above notwithstanding; an entry whose name needs
 // the flag therefore says it was made on Unix (upper byte 3), whose names are taken as they are.
+// Made on Unix, an entry also has its mode restored by unzip and 7-Zip, which take the mode of an
+// MS-DOS entry only in part (unzip drops the executable bits) or not at all (7-Zip).
 constexpr std::uint16_t versionMadeBy = 20;
-constexpr std::uint16_t versionMadeByForUtf8Names = (3 << 8) | 20;
+constexpr std::uint16_t versionMadeOnUnix = (3 << 8) | 20;
+constexpr std::uint16_t methodStored = 0;
 constexpr std::uint16_t methodDeflate = 8;
+// The MS-DOS attribute a folder carries beside its Unix mode, as the archivers of Info-ZIP and
+// Python's zipfile write it: readers that go by the DOS attributes then see a folder too.
+constexpr std::uint32_t msDosDirectory = 0x10;
 
 void add16(QByteArray &out, std::uint16_t v)
 {
@@ -47,7 +53,7 @@ void addSharedFields(QByteArray &out, const Entry &entry, DosStamp stamp, bool s
 {
     add16(out, versionNeeded);
     add16(out, entry.flags);
-    add16(out, methodDeflate);
+    add16(out, entry.directory ? methodStored : methodDeflate);
     add16(out, stamp.time);
     add16(out, stamp.date);
     if (sizesKnown)
@@ -105,12 +111,12 @@ QByteArray localSizes(const Entry &entry)
 void appendCentralEntry(QByteArray &directory, const Entry &entry, DosStamp stamp)
 {
     add32(directory, centralHeaderSignature);
-    add16(directory, (entry.flags & utf8NameFlag) != 0 ? versionMadeByForUtf8Names : versionMadeBy);
+    add16(directory, entry.unixHost || (entry.flags & utf8NameFlag) != 0 ? versionMadeOnUnix : versionMadeBy);
     addSharedFields(directory, entry, stamp, true);
     add16(directory, 0); // comment length
     add16(directory, 0); // disk number start
     add16(directory, 0); // internal attributes
-    add32(directory, entry.mode << 16);
+    add32(directory, entry.mode << 16 | (entry.directory ? msDosDirectory : 0));
     add32(directory, std::uint32_t(entry.offset));
     directory.append(entry.name);
 }

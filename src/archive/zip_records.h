@@ -39,6 +39,12 @@ struct Entry
     std::uint32_t mode = 0;
     //! Where the entry's local header starts.
     std::uint64_t offset = 0;
+    //! A folder's own entry: no data, stored rather than compressed, and marked as a folder for
+    //! MS-DOS too.
+    bool directory = false;
+    //! Says the entry was made on Unix, which has readers restore its mode; otherwise only an
+    //! entry whose name needs the UTF-8 flag does.
+    bool unixHost = false;
 };
 
 //! The general purpose flags an entry called `name` needs.

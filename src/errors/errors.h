@@ -4,6 +4,7 @@
 #include <exception>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include <QString>
 
@@ -66,6 +67,17 @@ class FileSystemError final : public VelmoError
 {
 public:
     using VelmoError::VelmoError;
+    //! `message` in full, and `reason`, the file system's own words for why ("No space left on
+    //! device"), for where the whole message is too long to show.
+    FileSystemError(const QString &message, QString reason) : VelmoError(message), m_reason(std::move(reason))
+    {
+    }
+
+    //! The file system's own words for why, when the thrower had them; otherwise the whole message.
+    [[nodiscard]] QString reason() const { return m_reason.isEmpty() ? message() : m_reason; }
+
+private:
+    QString m_reason;
 };
 
 //! The work was cancelled by the person who started it: not a failure to report.

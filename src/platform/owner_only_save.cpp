@@ -19,12 +19,18 @@
 #include <sddl.h>
 #endif
 
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+#endif
+
 namespace {
 
 [[noreturn]] void failToWrite(const QString &what, const QString &path, const QString &why)
 {
     throw FileSystemError(
-        QStringLiteral("Cannot write the %1 %2: %3").arg(what, QDir::toNativeSeparators(path), why));
+        QStringLiteral("Cannot write the %1 %2: %3").arg(what, QDir::toNativeSeparators(path), why), why);
 }
 
 #ifdef Q_OS_WIN
@@ -120,17 +126,36 @@ void platform::saveOwnerOnly(const QString &path, const QByteArray &bytes, const
 #ifdef Q_OS_WIN
     saveOwnerOnlyOnWindows(path, bytes, what);
 #else
+    // Until commit() the old file is untouched; a failure before it leaves the temporary file to
+    // QSaveFile's destructor, which removes it.
     QSaveFile file(path);
     const auto fail = [&](const QString &why) {
         failToWrite(what, path, why);
     };
-    if (!file.open(QIODevice::WriteOnly))
+    // Unbuffered: every write reaches the file system here and says how it went. A buffered one
+    // fails only when closed, inside commit(), and Qt 6.4's commit() then still renames the
+    // truncated file over the old one and answers true.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         fail(file.errorString());
     // Owner-only before anything is in it; the rename keeps that.
     if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         fail(QStringLiteral("its permissions cannot be set to the owner's only"));
-    if (file.write(bytes) != bytes.size())
-        fail(file.errorString());
+    // A write cut short by a full disk reports no error of its own: the rest is written again, and
+    // that write says why it cannot be.
+    qsizetype written = 0;
+    while (written < bytes.size()) {
+        const qint64 n = file.write(bytes.constData() + written, bytes.size() - written);
+        if (n <= 0)
+            fail(file.error() != QFileDevice::NoError ? file.errorString()
+                                                      : QStringLiteral("the file system took no more"));
+        written += qsizetype(n);
+    }
+#ifdef Q_OS_UNIX
+    // commit() syncs as well but does not look at the answer; a file system that only finds out at
+    // the sync that it is full (network and copy-on-write ones) says so here.
+    if (::fsync(file.handle()) != 0)
+        fail(QString::fromLocal8Bit(std::strerror(errno)));
+#endif
     if (!file.commit())
         fail(file.errorString());
 #endif

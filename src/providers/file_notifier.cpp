@@ -8,6 +8,7 @@
 #include "services/file_service.h"
 #include "services/locator.h"
 #include "services/logger.h"
+#include "services/share_lifetime.h"
 
 namespace {
 
@@ -41,14 +42,48 @@ void FileNotifier::cancel()
     m_flow.cancel();
 }
 
+void FileNotifier::setSealed(bool sealed)
+{
+    m_flow.setSealed(sealed);
+    if (!sealed)
+        return;
+    const QPointer<FileNotifier> self(this);
+    startGuarded(m_flow.prepareSealed(), [self](const QString &reason) {
+        if (self)
+            emit self->failed(reason);
+    });
+}
+
+void FileNotifier::keepSealedLink()
+{
+    m_flow.keepSealedLink();
+}
+
+void FileNotifier::setLifetime(const QString &lifetime)
+{
+    const QString chosen = ShareLifetime::parse(lifetime) ? lifetime.trimmed().toLower() : QString();
+    if (chosen == m_lifetime)
+        return;
+    m_lifetime = chosen;
+    emit lifetimeChanged();
+}
+
 void FileNotifier::getLinkFromFilePicker()
 {
+    chooseLifetime();
     startRun(m_flow.getLinkFromFilePicker());
 }
 
 void FileNotifier::getLinkFromDroppedFiles(const QList<QUrl> &items)
 {
+    chooseLifetime();
     startRun(m_flow.getLinkFromDroppedFiles(items));
+}
+
+void FileNotifier::chooseLifetime()
+{
+    // Each run carries this window's choice: the flow outlives the window.
+    m_flow.setLifetime(m_lifetime.isEmpty() ? std::nullopt : ShareLifetime::parse(m_lifetime));
 }
 
 void FileNotifier::startRun(QCoro::Task<void> run)

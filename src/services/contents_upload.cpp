@@ -13,6 +13,7 @@
 #include "platform/off_thread.h"
 #include "platform/streamed_body_device.h"
 #include "services/github_api.h"
+#include "services/github_names.h"
 
 namespace {
 
@@ -30,6 +31,18 @@ ContentsUpload::Created fileFromObject(const QJsonObject &file)
     return created;
 }
 
+//! `created` when it is the file at `path` with a download link; a ReplyError that fails the share
+//! otherwise: what the history keeps of it is where a delete goes later.
+ContentsUpload::Created checked(const GithubApi &api, ContentsUpload::Created created, const QString &path,
+                                int status)
+{
+    if (created.path != path)
+        throw ReplyError(unreadable(status, QStringLiteral("it names another file than the one uploaded")),
+                         status);
+    api.requireDownloadLink(created.downloadUrl, status);
+    return created;
+}
+
 // Whether the answer to the PUT may have been lost after GitHub made the file.
 bool answerMayBeLost(const GithubReply &reply)
 {
@@ -42,7 +55,9 @@ QCoro::Task<ContentsUpload::Created> ContentsUpload::upload(const GithubApi *api
                                                             QString folder, QString message,
                                                             TransferControl *control)
 {
-    const QString archiveName = QFileInfo(archivePath).fileName();
+    // The archive keeps its name; in the repository a back-slash or a control character of it
+    // becomes "_", as a path may not hold them.
+    const QString archiveName = GithubNames::asPathPart(QFileInfo(archivePath).fileName());
     const qint64 size = QFileInfo(archivePath).size();
     const GithubErrors::Context context = api->context(GithubErrors::Route::Contents, size);
 
@@ -67,7 +82,7 @@ QCoro::Task<ContentsUpload::Created> ContentsUpload::upload(const GithubApi *api
     put.reportsProgress = true;
     const GithubReply reply = co_await api->send(std::move(put), control);
     if (reply.succeeded())
-        co_return createdFromReply(reply, context);
+        co_return checked(*api, createdFromReply(reply, context), body.path, reply.status);
     if (!answerMayBeLost(reply))
         GithubErrors::raise(reply, context);
 
@@ -84,7 +99,7 @@ QCoro::Task<ContentsUpload::Created> ContentsUpload::upload(const GithubApi *api
         auto hashing = platform::runOffThread(std::move(hash));
         const QByteArray sha = co_await hashing;
         if (file.value(QLatin1String("sha")).toString().toLatin1() == sha)
-            co_return fileFromObject(file);
+            co_return checked(*api, fileFromObject(file), body.path, found.status);
     }
     GithubErrors::raise(reply, context);
 }

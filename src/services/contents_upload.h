@@ -26,9 +26,11 @@ public:
         QString downloadUrl;
     };
 
-    //! PUTs the archive to FOLDER/ARCHIVE with `message`. When the answer is lost (a dropped
+    //! PUTs the archive to FOLDER/ARCHIVE with `message`, each back-slash and control character of
+    //! the archive's name made "_" (GithubNames::asPathPart). When the answer is lost (a dropped
     //! connection, or the network layer's own resend meeting the file it had just made), the file
-    //! at that path counts as ours only if its blob sha is the archive's. Fails with GithubErrors'
+    //! at that path counts as ours only if its blob sha is the archive's. A reply that names another
+    //! path, or a download address that is not a link, is a ReplyError. Fails with GithubErrors'
     //! words, or CancelledError once `control` is cancelled.
     [[nodiscard]] static QCoro::Task<Created> upload(const GithubApi *api, QString archivePath,
                                                      QString folder, QString message,

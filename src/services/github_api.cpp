@@ -6,7 +6,9 @@
 
 #include "platform/network_errors.h"
 #include "platform/transfer_control.h"
+#include "services/github_names.h"
 #include "services/logger.h"
+#include "services/web_link.h"
 
 GithubApi::GithubApi(Settings settings) : m_settings(std::move(settings)) {}
 
@@ -42,14 +44,43 @@ QUrl GithubApi::repositoryUrl(const QStringList &segments) const
     return repositoryUrl(owner(), repo(), segments);
 }
 
-QUrl GithubApi::repositoryUrl(const QString &owner, const QString &repo, const QStringList &segments) const
+QUrl GithubApi::apiUrl(const QStringList &segments) const
 {
+    // Qt's HTTP layer resolves "." and ".." in a path, even percent-encoded ("%2E" is "."), before
+    // it writes the request line: such a segment could take the token anywhere on GitHub.
+    for (const QString &segment : segments) {
+        if (!GithubNames::isPathPart(segment))
+            throw ArgumentError(QStringLiteral("Nothing was sent: the path has an empty, \".\" or \"..\" "
+                                               "part, a back-slash or a control character, which no file "
+                                               "Velmo shares has."));
+    }
     QByteArray encoded =
         baseUrl().toEncoded(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::StripTrailingSlash);
-    encoded += "/repos/" + QUrl::toPercentEncoding(owner) + '/' + QUrl::toPercentEncoding(repo);
     for (const QString &segment : segments)
         encoded += '/' + QUrl::toPercentEncoding(segment);
-    return QUrl::fromEncoded(encoded, QUrl::StrictMode);
+    const QUrl url = QUrl::fromEncoded(encoded, QUrl::StrictMode);
+    // The base address too must reach the wire as it was built.
+    if (!url.isValid() || url.adjusted(QUrl::NormalizePathSegments) != url)
+        throw ArgumentError(QStringLiteral("Nothing was sent: %1 would not reach GitHub as it was built.")
+                                .arg(QString::fromUtf8(encoded)));
+    return url;
+}
+
+QUrl GithubApi::repositoryUrl(const QString &owner, const QString &repo, const QStringList &segments) const
+{
+    if (!GithubNames::isOwner(owner) || !GithubNames::isRepository(repo))
+        throw ArgumentError(QStringLiteral("Nothing was sent: the repository is not OWNER/NAME as GitHub "
+                                           "names repositories."));
+    return apiUrl(QStringList{QStringLiteral("repos"), owner, repo} + segments);
+}
+
+void GithubApi::requireDownloadLink(const QString &downloadUrl, int status) const
+{
+    if (!WebLink::isLink(downloadUrl, WebLink::schemesFor(baseUrl())))
+        throw ReplyError(QStringLiteral("GitHub's reply to the upload could not be read (%1): its download "
+                                        "address is not a web address")
+                             .arg(status),
+                         status);
 }
 
 bool GithubApi::mayCarryToken(const QUrl &base, const QUrl &target)
@@ -89,6 +120,7 @@ QCoro::Task<GithubReply> GithubApi::send(GithubRequest request, TransferControl 
     request.headers.append({"Authorization", authorization});
     request.headers.append({"User-Agent", QByteArrayLiteral("Velmo/" VELMO_VERSION)});
     request.inactivityLimit = m_transferTimeout;
+    request.answerLimit = m_answerLimit;
     auto sending = m_client.send(std::move(request), control);
     GithubReply reply = co_await sending;
     if (reply.failure == GithubReply::Failure::Cancelled)

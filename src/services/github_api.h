@@ -36,12 +36,21 @@ public:
     [[nodiscard]] QString repository() const;
     [[nodiscard]] QUrl baseUrl() const;
 
-    //! base + "/repos/OWNER/REPO" + "/SEGMENT" for each of `segments`, each percent-encoded as one
-    //! path segment, so any character of a name lands in the name.
+    //! base + "/SEGMENT" for each of `segments`, each percent-encoded as one path segment, so any
+    //! character of a name lands in the name. ArgumentError, and nothing is sent, for a segment
+    //! that would change the address's structure once the network layer reads it (empty, "." or
+    //! "..", a back-slash or a control character: GithubNames::isPathPart).
+    [[nodiscard]] QUrl apiUrl(const QStringList &segments) const;
+    //! base + "/repos/OWNER/REPO" + the segments, as apiUrl() builds them.
     [[nodiscard]] QUrl repositoryUrl(const QStringList &segments = {}) const;
-    //! The same for the repository OWNER/REPO, whatever the settings name.
+    //! The same for the repository OWNER/REPO, whatever the settings name; ArgumentError when
+    //! either is not a name by GitHub's rules (GithubNames).
     [[nodiscard]] QUrl repositoryUrl(const QString &owner, const QString &repo,
                                      const QStringList &segments = {}) const;
+
+    //! Throws a ReplyError in GitHub's words, for a reply of `status` to an upload, unless
+    //! `downloadUrl` is a link (WebLink) for this API's address.
+    void requireDownloadLink(const QString &downloadUrl, int status) const;
 
     //! Whether the token may go to `target`: the API's own origin; for the public API also
     //! https://uploads.github.com, for any other API address also its host (same scheme or better).
@@ -53,6 +62,9 @@ public:
     //! How long a request may go without any byte moving before it is given up (60 s).
     void setTransferTimeout(std::chrono::milliseconds timeout) { m_transferTimeout = timeout; }
     [[nodiscard]] std::chrono::milliseconds transferTimeout() const { return m_transferTimeout; }
+    //! How long GitHub's whole answer may take once the request's last byte went out (120 s),
+    //! however busy its bytes: an answer trickled a byte at a time ends too.
+    void setAnswerLimit(std::chrono::milliseconds limit) { m_answerLimit = limit; }
 
     //! Sends `request` with the token and the user agent and gives whatever came back; a refusal
     //! or a missing answer is the caller's to read (see GithubErrors). Throws before sending when a
@@ -74,4 +86,5 @@ private:
     Settings m_settings;
     HttpClient m_client;
     std::chrono::milliseconds m_transferTimeout{60000};
+    std::chrono::milliseconds m_answerLimit{120000};
 };

@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 
 #include "platform/network_errors.h"
+#include "services/http_client.h"
 #include "services/settings.h"
 
 namespace {
@@ -59,9 +60,19 @@ QString withoutAnswer(const GithubReply &reply)
     const QString host = reply.url.host();
     switch (reply.failure) {
     case GithubReply::Failure::TimedOut:
+        if (reply.limit == GithubReply::Limit::Answer)
+            return QStringLiteral("GitHub took longer than %1 to answer: check the network and try again.")
+                .arg(describeTimeout(reply.timeout));
         return QStringLiteral("GitHub did not answer for %1: check the network and try again.")
             .arg(describeTimeout(reply.timeout));
+    case GithubReply::Failure::RedirectLoop:
+        return QStringLiteral("GitHub's redirects went round in a loop; the request was given up: try "
+                              "again later.");
     case GithubReply::Failure::RedirectRefused:
+        if (reply.networkError == QNetworkReply::TooManyRedirectsError)
+            return QStringLiteral("GitHub redirected the request more than %1 times; it was given up: try "
+                                  "again later.")
+                .arg(HttpClient::maxRedirects);
         return QStringLiteral("GitHub sent the request to another address; it was not followed, so the "
                               "token stayed with GitHub.");
     case GithubReply::Failure::NoConnection:

@@ -41,12 +41,40 @@ public:
     //! carries a token of its own. Fails before sending anything when a setting is missing or
     //! wrong, the archive cannot be read or is larger than a release asset may be; with
     //! GithubErrors' words when GitHub refuses; with CancelledError once `control` is cancelled.
-    [[nodiscard]] QCoro::Task<UploadedShare> uploadFileAnonymous(QString archivePath,
-                                                                 TransferControl *control = nullptr);
+    //! `expiresAt` (UTC; nothing for never) is when the share is to be deleted, kept in what it gives;
+    //! a share that expires is told to Velmo's workflow when EXPIRY_WORKFLOW is on: a release asset by
+    //! its label, a committed file by an entry in the repository's ExpiryManifest (a manifest that
+    //! cannot be written is logged: the share is online).
+    [[nodiscard]] QCoro::Task<UploadedShare>
+    uploadFileAnonymous(QString archivePath, TransferControl *control = nullptr,
+                        std::optional<QDateTime> expiresAt = std::nullopt);
+
+    //! Shares the archive sealed (docs/sealed-format.md): encrypted as it is sent with a fresh key
+    //! from the system's cryptographic generator, always as a release asset named by random text
+    //! alone, behind a manifest of its name, size, time and `expiresAt`. The link is the page's
+    //! address (SealedPage, published first when this version's page is not there yet), shortened
+    //! without its fragment, then "#ASSETID.KEY": the key is in no request, and in no log line. A
+    //! private repository is refused before anything is sent, as its assets need a sign-in the page
+    //! does not have.
+    [[nodiscard]] QCoro::Task<UploadedShare>
+    uploadSealedShare(QString archivePath, TransferControl *control = nullptr,
+                      std::optional<QDateTime> expiresAt = std::nullopt);
+
+    //! The address of the page that opens sealed shares, published to the repository's Pages site
+    //! once per process (SealedPage::publish); a share that asks meanwhile waits for that one to end.
+    [[nodiscard]] QCoro::Task<QUrl> sealedPage(TransferControl *control = nullptr);
+
+    //! How long a share of these settings stays before it is deleted (SHARE_LIFETIME); nothing for
+    //! never. ArgumentError with the setting's problem when it cannot be read.
+    [[nodiscard]] std::optional<std::chrono::minutes> shareLifetime() const
+    {
+        return m_settings.shareLifetime();
+    }
 
     //! Takes `share` back from GitHub in the repository it went to, with the token of these
     //! settings (ShareDeletion); a committed file's delete is committed with ShareDeletion::message
-    //! at the clock's time.
+    //! at the clock's time. When EXPIRY_WORKFLOW is on, the file is then taken off the repository's
+    //! ExpiryManifest (a manifest that cannot be written is logged: the share is gone).
     [[nodiscard]] QCoro::Task<void> deleteShare(UploadedShare share);
 
     //! The repository as the first share read it; absent until then.
@@ -54,6 +82,8 @@ public:
 
     //! How long a request may go without any byte moving before it is given up (60 s).
     void setTransferTimeout(std::chrono::milliseconds timeout) { m_api.setTransferTimeout(timeout); }
+    //! How long GitHub's whole answer may take once a request's last byte went out (120 s).
+    void setAnswerLimit(std::chrono::milliseconds limit) { m_api.setAnswerLimit(limit); }
     //! The largest release asset (GitHub's 2 GiB); a test lowers it to meet the limit.
     void setAssetLimit(qint64 bytes) { m_assetLimit = bytes; }
 
@@ -67,6 +97,10 @@ public:
 private:
     [[nodiscard]] QCoro::Task<RepositoryInfo> repositoryOnce(TransferControl *control);
     [[nodiscard]] QCoro::Task<QString> linkFor(UploadedShare share);
+    //! The short link for `address`, or the address itself when none could be had.
+    [[nodiscard]] QCoro::Task<QString> shortLinkFor(QString address);
+    //! What every share checks before anything is sent: the settings, the archive's size.
+    [[nodiscard]] qint64 archiveSize(const QString &archivePath) const;
 
     ShortenerService &m_shortenerService;
     RandomService &m_randomService;
@@ -75,4 +109,6 @@ private:
     Clock m_clock;
     qint64 m_assetLimit = GithubErrors::assetLimit;
     std::optional<RepositoryInfo> m_repository;
+    std::optional<QUrl> m_sealedPage;
+    bool m_publishingPage = false;
 };

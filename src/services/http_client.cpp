@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "services/http_client.h"
 
+#include <algorithm>
 #include <exception>
 #include <functional>
 #include <utility>
@@ -16,6 +17,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include "errors/errors.h"
 #include "platform/transfer_control.h"
 
 namespace {
@@ -165,6 +167,10 @@ public:
             connect(&m_deadline, &QTimer::timeout, this, [this] { stop(Stop::Deadline); });
             m_deadline.start(m_request.deadline);
         }
+        m_answerDeadline.setSingleShot(true);
+        m_answerDeadline.setTimerType(Qt::PreciseTimer);
+        connect(&m_answerDeadline, &QTimer::timeout, this, [this] { stop(Stop::AnswerLimit); });
+        m_visited << m_request.url;
         sendOne();
     }
 
@@ -174,6 +180,7 @@ private:
         No,
         Cancelled,
         Deadline,
+        AnswerLimit,
     };
 
     void sendOne()
@@ -206,6 +213,25 @@ private:
                             control->reportProgress(done, total);
                     });
         }
+        countAnswerTime();
+    }
+
+    //! Starts the answer's time limit once the request's last byte is out: at once for a request
+    //! without a body, or when the body's last byte has been handed to the connection.
+    void countAnswerTime()
+    {
+        m_answerDeadline.stop();
+        if (m_request.answerLimit.count() <= 0)
+            return;
+        const qint64 bodySize = m_device ? m_device->size() : m_request.body.size();
+        if (bodySize == 0) {
+            m_answerDeadline.start(m_request.answerLimit);
+            return;
+        }
+        connect(m_reply, &QNetworkReply::uploadProgress, this, [this](qint64 done, qint64 total) {
+            if (total > 0 && done == total && !m_answerDeadline.isActive())
+                m_answerDeadline.start(m_request.answerLimit);
+        });
     }
 
     void stop(Stop reason)
@@ -226,8 +252,13 @@ private:
         reply.url = m_request.url;
         reply.failure =
             m_stop == Stop::Cancelled ? HttpReply::Failure::Cancelled : HttpReply::Failure::TimedOut;
-        if (m_stop == Stop::Deadline)
+        if (m_stop == Stop::Deadline) {
+            reply.limit = HttpReply::Limit::Deadline;
             reply.timeout = m_request.deadline;
+        } else if (m_stop == Stop::AnswerLimit) {
+            reply.limit = HttpReply::Limit::Answer;
+            reply.timeout = m_request.answerLimit;
+        }
         return reply;
     }
 
@@ -253,6 +284,11 @@ private:
                 HttpReply refused;
                 refused.url = m_request.url;
                 refused.failure = HttpReply::Failure::RedirectRefused;
+                // Every redirect may be to a new address; once they are used up, coming back to one
+                // already asked for is going round in circles.
+                if (redirect.error == QNetworkReply::TooManyRedirectsError &&
+                    (m_visited.contains(redirect.target) || hasRepeats(m_visited)))
+                    refused.failure = HttpReply::Failure::RedirectLoop;
                 refused.networkError = redirect.error;
                 refused.networkErrorText = redirect.reason;
                 finish(Outcome{std::move(refused), {}});
@@ -266,6 +302,7 @@ private:
         // Not aborted here, so the network layer gave up on a silent transfer.
         if (error == QNetworkReply::OperationCanceledError) {
             out.failure = HttpReply::Failure::TimedOut;
+            out.limit = HttpReply::Limit::Inactivity;
             out.timeout = m_request.inactivityLimit;
         } else if (!status.isValid()) {
             out.failure = HttpReply::Failure::NoConnection;
@@ -288,6 +325,7 @@ private:
     {
         ++m_followed;
         m_request.url = redirect.target;
+        m_visited << redirect.target;
         m_request.method = redirect.method;
         if (redirect.keepsBody)
             return;
@@ -299,10 +337,20 @@ private:
         });
     }
 
+    static bool hasRepeats(const QList<QUrl> &urls)
+    {
+        for (qsizetype i = 0; i < urls.size(); ++i) {
+            if (urls.indexOf(urls.at(i), i + 1) >= 0)
+                return true;
+        }
+        return false;
+    }
+
     void finish(Outcome outcome)
     {
         m_finished = true;
         m_deadline.stop();
+        m_answerDeadline.stop();
         deliver(std::move(outcome));
         deleteLater();
     }
@@ -323,6 +371,9 @@ private:
     //! A client's access manager may go first, with its replies, when the thread ends.
     QPointer<QNetworkReply> m_reply;
     QTimer m_deadline;
+    QTimer m_answerDeadline;
+    //! Every address asked for, the first one first.
+    QList<QUrl> m_visited;
     int m_followed = 0;
     Stop m_stop = Stop::No;
     bool m_finished = false;
@@ -362,6 +413,16 @@ HttpClient::~HttpClient() = default;
 
 QCoro::Task<HttpReply> HttpClient::send(HttpRequest request, TransferControl *control) const
 {
+    // A line break in a header's value would end the header there and start another (or another
+    // request) with what follows.
+    for (const auto &[name, value] : std::as_const(request.headers)) {
+        const bool broken = std::any_of(value.cbegin(), value.cend(), [](char c) {
+            return (static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7f;
+        });
+        if (broken)
+            throw ArgumentError(QStringLiteral("Nothing was sent: the header %1 holds a control character.")
+                                    .arg(QString::fromLatin1(name)));
+    }
     auto promise = std::make_shared<QPromise<Outcome>>();
     promise->start();
     QFuture<Outcome> future = promise->future();
@@ -397,8 +458,12 @@ HttpClient::Redirect HttpClient::redirectFor(const HttpRequest &request, int sta
     redirect.kind = Redirect::Kind::Follow;
     redirect.target = target;
     redirect.method = request.method;
-    if (followed >= maxRedirects)
-        return refused(QNetworkReply::TooManyRedirectsError, QStringLiteral("Too many redirects"));
+    if (followed >= maxRedirects) {
+        Redirect tooMany =
+            refused(QNetworkReply::TooManyRedirectsError, QStringLiteral("Too many redirects"));
+        tooMany.target = target;
+        return tooMany;
+    }
     if (credentials) {
         if (!sameOrigin(target, request.url))
             return refused(QNetworkReply::InsecureRedirectError, QStringLiteral("Insecure redirect"));

@@ -36,7 +36,8 @@ public:
 
     //! Sends `request` and gives whatever came back, of any status. Once `control` is cancelled
     //! the request is aborted (or never sent) and the reply's failure is Cancelled; its progress
-    //! reaches `control` when the request asks for it. Throws only what the body device throws.
+    //! reaches `control` when the request asks for it. Throws what the body device throws, and an
+    //! ArgumentError, sending nothing, for a header whose value holds a control character.
     [[nodiscard]] QCoro::Task<HttpReply> send(HttpRequest request, TransferControl *control = nullptr) const;
 
     //! What becomes of an answer of `status` whose Location header is `location`.
@@ -50,8 +51,8 @@ public:
             Refuse,
         };
         Kind kind = Kind::None;
-        //! Where the request goes next, as what, and whether its body (and the headers that
-        //! describe it) go along.
+        //! Where the request goes next (or would have gone, when refused), as what, and whether
+        //! its body (and the headers that describe it) go along.
         QUrl target;
         QByteArray method;
         bool keepsBody = true;

@@ -22,11 +22,14 @@ struct HttpReply
         NoConnection,
         //! An answer began but broke off before its end.
         CutOff,
-        //! A time limit ran out: `timeout` is the one.
+        //! A time limit ran out: `limit` says which, `timeout` how long it was.
         TimedOut,
         //! A redirect was not followed (to another origin, a less safe one, or one too many):
         //! `networkErrorText` says which.
         RedirectRefused,
+        //! The redirects went round in a loop: the limit of redirects was reached on an address
+        //! the request had been sent to before.
+        RedirectLoop,
         //! The request's TransferControl was cancelled.
         Cancelled,
     };
@@ -39,6 +42,15 @@ struct HttpReply
     //! The network layer's own code and words, for a failure.
     QNetworkReply::NetworkError networkError = QNetworkReply::NoError;
     QString networkErrorText;
+    //! Which of the request's time limits ran out, for a TimedOut failure.
+    enum class Limit
+    {
+        None,
+        Inactivity,
+        Deadline,
+        Answer,
+    };
+    Limit limit = Limit::None;
     //! The limit that ran out, for a TimedOut failure.
     std::chrono::milliseconds timeout{0};
     //! Where the request went last (after redirects).

@@ -31,6 +31,9 @@ struct HttpRequest
     //! How long the whole exchange may take, redirects included, however busy the bytes; no limit
     //! when 0.
     std::chrono::milliseconds deadline{0};
+    //! How long the whole answer may take once the request's last byte went out, however busy its
+    //! bytes; counted again after each redirect; no limit when 0.
+    std::chrono::milliseconds answerLimit{0};
 
     [[nodiscard]] bool carriesCredentials() const
     {

@@ -368,6 +368,48 @@ LogOutputPrinter *Logger::outputPrinter() const
     return dynamic_cast<LogOutputPrinter *>(m_printer.get());
 }
 
+namespace {
+
+bool isWordCharacter(QChar c)
+{
+    return c.isLetterOrNumber() || c == u'_';
+}
+
+bool isHexDigit(QChar c)
+{
+    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+}
+
+//! `text` with each whole `secret` made `replacement`. An occurrence inside a longer word is some
+//! other word ("tok" in "token"); a percent-escape before it ("%3D") ends a word.
+QString withoutWhole(const QString &text, const QString &secret, const QString &replacement)
+{
+    const bool wordAtStart = isWordCharacter(secret.front());
+    const bool wordAtEnd = isWordCharacter(secret.back());
+    QString result;
+    qsizetype from = 0;
+    for (qsizetype at = text.indexOf(secret); at >= 0; at = text.indexOf(secret, at + 1)) {
+        if (at < from)
+            continue;
+        const qsizetype end = at + secret.size();
+        const bool startsWord = !wordAtStart || at == 0 || !isWordCharacter(text.at(at - 1)) ||
+                                (at >= 3 && text.at(at - 3) == u'%' && isHexDigit(text.at(at - 2)) &&
+                                 isHexDigit(text.at(at - 1)));
+        const bool endsWord = !wordAtEnd || end == text.size() || !isWordCharacter(text.at(end));
+        if (!startsWord || !endsWord)
+            continue;
+        result += QStringView(text).mid(from, at - from);
+        result += replacement;
+        from = end;
+    }
+    if (from == 0)
+        return text;
+    result += QStringView(text).mid(from);
+    return result;
+}
+
+} // namespace
+
 void Logger::addSecret(const QString &secret)
 {
     if (!secret.isEmpty() && !globals().secrets.contains(secret))
@@ -386,7 +428,7 @@ QString Logger::redacted(const QString &text)
     const QString replacement = QStringLiteral("[redacted]");
     QString result = text;
     for (const QString &secret : std::as_const(globals().secrets))
-        result.replace(secret, replacement);
+        result = withoutWhole(result, secret, replacement);
     // Both patterns name the parameter: a text without it spares their matching (and start-up
     // their compilation).
     if (result.contains(QLatin1String("token"), Qt::CaseInsensitive)) {

@@ -190,7 +190,8 @@ public:
     //! A text that must never appear in anything logged (the GitHub token). Empty texts are ignored.
     static void addSecret(const QString &secret);
     //! `text` with every registered secret and every `token=` query value, plain or percent-encoded
-    //! inside another query, replaced by "[redacted]".
+    //! inside another query, replaced by "[redacted]". A secret counts only whole: inside a longer
+    //! word it is another word ("tok" in "token").
     [[nodiscard]] static QString redacted(const QString &text);
 
     //! Sends developer log entries to `sink` instead of Qt's message log; an empty function

@@ -10,6 +10,7 @@
 #include <QJsonObject>
 
 #include "platform/network_errors.h"
+#include "services/expiry_manifest.h"
 #include "services/github_api.h"
 
 namespace {
@@ -95,13 +96,33 @@ QCoro::Task<ReleaseAssetUpload::Release> ReleaseAssetUpload::findOrCreateRelease
 
 QCoro::Task<ReleaseAssetUpload::Uploaded> ReleaseAssetUpload::upload(const GithubApi *api,
                                                                      QString archivePath, QString assetName,
-                                                                     QString marker, TransferControl *control)
+                                                                     QString marker, TransferControl *control,
+                                                                     QString label)
 {
-    const qint64 size = QFileInfo(archivePath).size();
+    Body body;
+    body.size = QFileInfo(archivePath).size();
+    body.contentType = "application/zip";
+    body.device = [archivePath] {
+        auto file = std::make_unique<QFile>(archivePath);
+        if (!file->open(QIODevice::ReadOnly)) {
+            throw FileSystemError(QStringLiteral("Could not read the archive %1: %2")
+                                      .arg(QFileInfo(archivePath).fileName(), file->errorString()));
+        }
+        return std::unique_ptr<QIODevice>(std::move(file));
+    };
+    co_return co_await upload(api, std::move(body), std::move(assetName), std::move(marker), control,
+                              std::move(label));
+}
+
+QCoro::Task<ReleaseAssetUpload::Uploaded> ReleaseAssetUpload::upload(const GithubApi *api, Body body,
+                                                                     QString assetName, QString marker,
+                                                                     TransferControl *control, QString label)
+{
+    const qint64 size = body.size;
     const GithubErrors::Context context = api->context(GithubErrors::Route::ReleaseAsset, size);
     const Release release = co_await findOrCreateRelease(api, control);
 
-    const QUrl target = uploadUrlFor(release.uploadUrl, assetName);
+    const QUrl target = uploadUrlFor(release.uploadUrl, assetName, label);
     if (!GithubApi::mayCarryToken(api->baseUrl(), target)) {
         throw NetworkError(
             QStringLiteral("GitHub gave an upload address on another host (%1): nothing was sent, "
@@ -112,19 +133,13 @@ QCoro::Task<ReleaseAssetUpload::Uploaded> ReleaseAssetUpload::upload(const Githu
     post.method = "POST";
     post.url = target;
     post.headers = GithubApi::recommendedHeaders();
-    post.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/zip")));
-    post.bodyDevice = [archivePath] {
-        auto file = std::make_unique<QFile>(archivePath);
-        if (!file->open(QIODevice::ReadOnly)) {
-            throw FileSystemError(QStringLiteral("Could not read the archive %1: %2")
-                                      .arg(QFileInfo(archivePath).fileName(), file->errorString()));
-        }
-        return std::unique_ptr<QIODevice>(std::move(file));
-    };
+    post.headers.append(qMakePair(QByteArray("Content-Type"), body.contentType));
+    post.bodyDevice = std::move(body.device);
     post.reportsProgress = true;
     const GithubReply reply = co_await api->send(std::move(post), control);
     if (reply.status == 201) {
         Uploaded uploaded = assetFromReply(reply);
+        api->requireDownloadLink(uploaded.downloadUrl, reply.status);
         uploaded.releaseId = release.id;
         co_return uploaded;
     }
@@ -145,6 +160,7 @@ QCoro::Task<ReleaseAssetUpload::Uploaded> ReleaseAssetUpload::upload(const Githu
                 one.status = 201;
                 one.body = QJsonDocument(asset).toJson(QJsonDocument::Compact);
                 Uploaded uploaded = assetFromReply(one);
+                api->requireDownloadLink(uploaded.downloadUrl, found.status);
                 uploaded.releaseId = release.id;
                 co_return uploaded;
             }
@@ -163,6 +179,14 @@ ReleaseAssetUpload::Release ReleaseAssetUpload::releaseFromReply(const GithubRep
         throw ReplyError(unreadable("release", reply.status, QStringLiteral("it has no upload address")),
                          reply.status);
     }
+    // Qt's HTTP layer resolves "." and ".." in an address before it writes the request: the
+    // address would not be the one GitHub named.
+    const QUrl upload = uploadUrlFor(release.uploadUrl, QStringLiteral("name"));
+    if (!upload.isValid() || upload.adjusted(QUrl::NormalizePathSegments) != upload) {
+        throw ReplyError(
+            unreadable("release", reply.status, QStringLiteral("its upload address is not a whole address")),
+            reply.status);
+    }
     return release;
 }
 
@@ -178,13 +202,25 @@ ReleaseAssetUpload::Uploaded ReleaseAssetUpload::assetFromReply(const GithubRepl
             unreadable("upload", reply.status, QStringLiteral("the asset has no download address")),
             reply.status);
     }
+    // The id is what a delete names later.
+    if (uploaded.assetId <= 0)
+        throw ReplyError(unreadable("upload", reply.status, QStringLiteral("the asset has no id")),
+                         reply.status);
     return uploaded;
 }
 
-QUrl ReleaseAssetUpload::uploadUrlFor(const QString &uploadUrlTemplate, const QString &name)
+QUrl ReleaseAssetUpload::uploadUrlFor(const QString &uploadUrlTemplate, const QString &name,
+                                      const QString &label)
 {
     const qsizetype brace = uploadUrlTemplate.indexOf(u'{');
     QByteArray address = (brace < 0 ? uploadUrlTemplate : uploadUrlTemplate.left(brace)).toUtf8();
     address += (address.contains('?') ? "&name=" : "?name=") + QUrl::toPercentEncoding(name);
+    if (!label.isEmpty())
+        address += "&label=" + QUrl::toPercentEncoding(label);
     return QUrl::fromEncoded(address, QUrl::StrictMode);
+}
+
+QString ReleaseAssetUpload::expiryLabel(const QDateTime &expiresAt)
+{
+    return QStringLiteral("expires=") + ExpiryManifest::timeText(expiresAt);
 }

@@ -19,7 +19,7 @@ using Verdict = RepositoryCheck::Verdict;
 QCoro::Task<std::variant<QString, Verdict>> loginOf(const GithubApi &api)
 {
     GithubRequest request;
-    request.url = QUrl(api.baseUrl().toString() + QStringLiteral("/user"));
+    request.url = api.apiUrl({QStringLiteral("user")});
     request.headers = GithubApi::recommendedHeaders();
     const GithubReply reply = co_await api.send(std::move(request));
     if (reply.status == 401)
@@ -38,6 +38,9 @@ QCoro::Task<std::variant<QString, Verdict>> loginOf(const GithubApi &api)
 QCoro::Task<RepositoryCheck::Verdict> RepositoryCheck::run(Settings settings)
 {
     try {
+        // Each value that goes into a request, before anything is sent.
+        settings.check(setting::githubToken, setting::githubUsername, setting::githubRepoName,
+                       setting::githubApiBaseUrl);
         const GithubApi api(std::move(settings));
         const QString repository = api.repository();
         const std::variant<QString, Verdict> user = co_await loginOf(api);

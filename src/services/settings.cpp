@@ -6,6 +6,8 @@
 #include <iterator>
 
 #include "errors/errors.h"
+#include "services/github_names.h"
+#include "services/share_lifetime.h"
 
 namespace {
 
@@ -139,6 +141,83 @@ QString notWholeMebibytes(QLatin1String key, const QString &text)
         .arg(text);
 }
 
+// ---- GitHub's names ----
+
+// GitHub's tokens are far longer: a shorter text is a token cut short, and one that short would
+// also stand for too many words in what the logger hides.
+constexpr qsizetype kTokenMinLength = 8;
+
+// Only what an HTTP header carries as it is: a line break would start another header.
+bool isTokenText(const QString &text)
+{
+    return text.size() >= kTokenMinLength &&
+           std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c > u' ' && c < u'\x7f'; });
+}
+
+// Never quotes the text: it is a secret even when it cannot work.
+QString notAToken(QLatin1String key, const QString &text)
+{
+    if (text.size() < kTokenMinLength)
+        return QStringLiteral("%1 is shorter than %2 characters, which no GitHub token is: paste the whole "
+                              "token")
+            .arg(key)
+            .arg(kTokenMinLength);
+    return QStringLiteral("%1 holds a space, a control character (a line break, a tab) or a letter "
+                          "outside ASCII, which no GitHub token has: paste the token again")
+        .arg(key);
+}
+
+QString notAnOwner(QLatin1String key, const QString &)
+{
+    return QStringLiteral("%1 is not a GitHub account name: letters, digits and single hyphens, not "
+                          "first or last, at most %2 characters")
+        .arg(key)
+        .arg(GithubNames::ownerMaxLength);
+}
+
+QString notARepository(QLatin1String key, const QString &)
+{
+    return QStringLiteral("%1 is not a GitHub repository name: letters, digits, \"-\", \"_\" and \".\", "
+                          "at most %2 characters, and neither \".\" nor \"..\"")
+        .arg(key)
+        .arg(GithubNames::repositoryMaxLength);
+}
+
+// ---- The lifetime of a share ----
+
+std::optional<std::chrono::minutes> defaultLifetime(const Entries &)
+{
+    return ShareLifetime::byDefault;
+}
+
+QString notALifetime(QLatin1String key, const QString &text)
+{
+    return QStringLiteral("%1 in the settings is \"%2\", which is not a lifetime; use a whole number of "
+                          "minutes, hours or days from 1m to 365d (30m, 15h, 7d), or never")
+        .arg(key, text);
+}
+
+// ---- Deletion while Velmo is closed ----
+
+std::optional<bool> onOrOff(const QString &text)
+{
+    if (text.compare(u"on", Qt::CaseInsensitive) == 0)
+        return true;
+    if (text.compare(u"off", Qt::CaseInsensitive) == 0)
+        return false;
+    return std::nullopt;
+}
+
+bool off(const Entries &)
+{
+    return false;
+}
+
+QString notOnOrOff(QLatin1String key, const QString &text)
+{
+    return QStringLiteral("%1 in the settings is \"%2\"; use on or off").arg(key, text);
+}
+
 // ---- The table ----
 
 //! How one key is read, whatever the type of its value.
@@ -153,10 +232,13 @@ struct Row
     QString (*problem)(QLatin1String key, const QString &text) = nullptr;
 };
 
-//! A key every share needs: its text is its value, and nothing stands in for it.
-Row required(SettingKey<QString> key)
+//! A key every share needs: its text is its value when `accepts` it, `problem` otherwise, and
+//! nothing stands in for it.
+Row required(SettingKey<QString> key, bool (*accepts)(const QString &),
+             QString (*problem)(QLatin1String, const QString &))
 {
-    return {key.name, [](const QString &text) { return std::any(text); }, nullptr, nullptr};
+    return {key.name, [accepts](const QString &text) { return accepts(text) ? std::any(text) : std::any(); },
+            nullptr, problem};
 }
 
 //! A key read by `parse`, `fallback` when it is missing or empty, `problem` when its text stands
@@ -175,15 +257,17 @@ Row withDefault(SettingKey<T> key, std::optional<T> (*parse)(const QString &), T
 
 //! Every setting, in the order their problems are told.
 const Row kTable[] = {
-    required(setting::githubToken),
-    required(setting::githubUsername),
-    required(setting::githubRepoName),
+    required(setting::githubToken, isTokenText, notAToken),
+    required(setting::githubUsername, GithubNames::isOwner, notAnOwner),
+    required(setting::githubRepoName, GithubNames::isRepository, notARepository),
     withDefault(setting::githubApiBaseUrl, webAddress<TrailingSlash::Removed>, publicGithubApi,
                 notAWebAddress),
     withDefault(setting::shortenerBaseUrl, webAddress<TrailingSlash::Added>, shortenersOwnAddress,
                 notAWebAddress),
     withDefault(setting::shortener, shortenerNamed, shortenerOfTheAddress, unknownShortener),
     withDefault(setting::githubContentsMaxBytes, wholeMebibytes, defaultContentsMax, notWholeMebibytes),
+    withDefault(setting::shareLifetime, ShareLifetime::parse, defaultLifetime, notALifetime),
+    withDefault(setting::expiryWorkflow, onOrOff, off, notOnOrOff),
 };
 
 } // namespace
@@ -252,7 +336,7 @@ const std::any &Settings::valueOf(QLatin1String key) const
     Q_ASSERT(row != std::cend(kTable));
     const Reading &reading = m_readings.at(std::size_t(row - std::cbegin(kTable)));
     if (!reading.problem.isEmpty())
-        throw ArgumentError(reading.problem);
+        throw ArgumentError(reading.problem + u'.');
     if (!reading.value.has_value())
         throw NotFoundError(
             QStringLiteral("The setting %1 is missing or empty in the settings file (.env)").arg(key));
@@ -286,7 +370,11 @@ QStringList Settings::problems() const
         reasons << QStringLiteral("%1 and %2 are missing or empty.")
                        .arg(missing.mid(0, missing.size() - 1).join(QStringLiteral(", ")), missing.last());
     for (std::size_t i = 0; i < m_readings.size(); ++i) {
-        if (!m_readings[i].problem.isEmpty())
+        // A line already told as wrong holds what its value was cut to: its reading says no more.
+        const bool lineTold =
+            std::any_of(m_lines.problems.cbegin(), m_lines.problems.cend(),
+                        [&](const DotEnv::LineProblem &problem) { return problem.key == kTable[i].key; });
+        if (!m_readings[i].problem.isEmpty() && !lineTold)
             reasons << linePrefix(kTable[i].key) + m_readings[i].problem + u'.';
     }
     return reasons;

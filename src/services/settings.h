@@ -2,6 +2,7 @@
 #pragma once
 
 #include <any>
+#include <chrono>
 #include <optional>
 #include <vector>
 
@@ -42,6 +43,11 @@ inline constexpr SettingKey<qint64> githubContentsMaxBytes{QLatin1String("GITHUB
 inline constexpr SettingKey<QUrl> githubApiBaseUrl{QLatin1String("GITHUB_API_BASE_URL")};
 inline constexpr SettingKey<ShortenerProtocol> shortener{QLatin1String("SHORTENER")};
 inline constexpr SettingKey<QUrl> shortenerBaseUrl{QLatin1String("SHORTENER_BASE_URL")};
+//! How long a share stays before Velmo deletes it; nothing for never (ShareLifetime).
+inline constexpr SettingKey<std::optional<std::chrono::minutes>> shareLifetime{
+    QLatin1String("SHARE_LIFETIME")};
+//! `on` or `off`: whether Velmo's workflow deletes expired shares while Velmo is closed.
+inline constexpr SettingKey<bool> expiryWorkflow{QLatin1String("EXPIRY_WORKFLOW")};
 
 } // namespace setting
 
@@ -98,6 +104,16 @@ public:
     //! SHORTENER's protocol; when it is not set, classic if SHORTENER_BASE_URL is set and is.gd
     //! otherwise.
     [[nodiscard]] ShortenerProtocol shortenerProtocol() const { return get(setting::shortener); }
+    //! SHARE_LIFETIME: how long a new share stays before it is deleted (15 hours when unset),
+    //! nothing for never.
+    [[nodiscard]] std::optional<std::chrono::minutes> shareLifetime() const
+    {
+        return get(setting::shareLifetime);
+    }
+    //! EXPIRY_WORKFLOW: whether Velmo keeps its workflow in the repository, labels each expiring
+    //! release asset and lists each expiring committed file, so that expired shares go while Velmo
+    //! is closed (off when unset).
+    [[nodiscard]] bool expiryWorkflow() const { return get(setting::expiryWorkflow); }
 
     //! The values SHORTENER accepts, as a person writes them.
     static const QStringList shortenerNames;

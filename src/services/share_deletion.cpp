@@ -5,6 +5,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include "errors/errors.h"
 #include "platform/network_errors.h"
 #include "services/github_api.h"
 #include "services/github_errors.h"
@@ -17,6 +18,9 @@ GithubRequest deleteRequest(const GithubApi &api, const UploadedShare &share, co
     request.method = "DELETE";
     request.headers = GithubApi::recommendedHeaders();
     if (share.storage == UploadedShare::Storage::ReleaseAsset) {
+        if (share.assetId <= 0)
+            throw ArgumentError(QStringLiteral("Nothing was sent: the asset's id is not a number GitHub "
+                                               "gave."));
         request.url = api.repositoryUrl(
             share.owner, share.repo,
             {QStringLiteral("releases"), QStringLiteral("assets"), QString::number(share.assetId)});

@@ -3,6 +3,8 @@
 
 #include <functional>
 
+#include "services/share_lifetime.h"
+
 namespace {
 
 template <typename T> void change(ShareState &state, T &field, T value, void (ShareState::*changed)())
@@ -45,4 +47,28 @@ void ShareState::setProgress(double progress)
 void ShareState::setPrivateRepository(bool isPrivate)
 {
     change(*this, m_privateRepository, isPrivate, &ShareState::privateRepositoryChanged);
+}
+
+void ShareState::setSealNext(bool sealNext)
+{
+    change(*this, m_sealNext, sealNext, &ShareState::sealNextChanged);
+}
+
+void ShareState::setSealed(bool sealed, bool linkKept)
+{
+    if (m_sealed == sealed && m_sealedLinkKept == linkKept)
+        return;
+    m_sealed = sealed;
+    m_sealedLinkKept = linkKept;
+    emit sealedChanged();
+}
+
+void ShareState::setLifetime(std::optional<std::chrono::minutes> lifetime)
+{
+    change(*this, m_lifetime, lifetime, &ShareState::lifetimeChanged);
+}
+
+QString ShareState::lifetimeWords() const
+{
+    return ShareLifetime::words(m_lifetime);
 }

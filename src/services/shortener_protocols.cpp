@@ -6,6 +6,7 @@
 #include <QUrl>
 
 #include "platform/network_errors.h"
+#include "services/web_link.h"
 
 namespace {
 
@@ -139,6 +140,5 @@ void ShortenerProtocols::requireSuccess(int status)
 
 bool ShortenerProtocols::isWebAddress(const QString &text)
 {
-    const QUrl url(text, QUrl::StrictMode);
-    return url.isValid() && (url.scheme() == u"https" || url.scheme() == u"http") && !url.host().isEmpty();
+    return WebLink::isLink(text, WebLink::Schemes::HttpOrHttps);
 }

@@ -57,6 +57,7 @@ public:
     //! "The link shortener refused the request (N)" as a ReplyError, for a status outside 200 to 299.
     static void requireSuccess(int status);
 
-    //! Whether `text` is a whole http or https address with a host, as a short link must be.
+    //! Whether `text` could be a short link of some service (WebLink, http or https): the readers'
+    //! test of a reply's shape; ShortenerService judges the link against its service's address.
     [[nodiscard]] static bool isWebAddress(const QString &text);
 };

@@ -9,6 +9,7 @@
 
 #include "platform/network_errors.h"
 #include "services/logger.h"
+#include "services/web_link.h"
 
 ShortenerService::ShortenerService(const ShortenerProtocols::Protocol *protocol, const Settings &settings,
                                    Clock clock)
@@ -49,6 +50,7 @@ QCoro::Task<std::optional<QString>> ShortenerService::getShortUrl(QString downlo
 
     const ShortenerProtocols::Protocol &protocol = *m_protocol;
     HttpReply reply;
+    std::optional<QString> link;
     try {
         const QString path = protocol.query + QString::fromLatin1(QUrl::toPercentEncoding(downloadUrl));
         auto sending = send(path);
@@ -56,12 +58,23 @@ QCoro::Task<std::optional<QString>> ShortenerService::getShortUrl(QString downlo
         if (protocol.accept)
             protocol.accept(reply.status);
         if (protocol.logsUnreadableReplies)
-            co_return protocol.read(reply.status, reply.body);
+            link = protocol.read(reply.status, reply.body);
     } catch (const VelmoError &error) {
         logger().error(protocol.failureLine, error.message(), error.stackTrace());
         co_return std::nullopt;
     }
-    co_return protocol.read(reply.status, reply.body);
+    if (!protocol.logsUnreadableReplies)
+        link = protocol.read(reply.status, reply.body);
+    // What the person will open, copy and pass on: a service's answer becomes a link only if it is
+    // one, whatever its protocol's reader made of it.
+    if (link && !WebLink::isLink(*link, WebLink::schemesFor(m_baseUrl))) {
+        const ReplyError refused(QStringLiteral("The link shortener's answer is not a web address Velmo "
+                                                "shares"),
+                                 reply.status);
+        logger().error(protocol.failureLine, refused.message(), refused.stackTrace());
+        co_return std::nullopt;
+    }
+    co_return link;
 }
 
 QCoro::Task<HttpReply> ShortenerService::send(QString path)
@@ -100,6 +113,8 @@ QCoro::Task<HttpReply> ShortenerService::send(QString path)
     case HttpReply::Failure::RedirectRefused:
         throw NetworkError(
             QStringLiteral("The link shortener's reply was cut off: %1").arg(reply.networkErrorText));
+    case HttpReply::Failure::RedirectLoop:
+        throw NetworkError(QStringLiteral("The link shortener's redirects went round in a loop."));
     case HttpReply::Failure::Cancelled:
         throw CancelledError(QStringLiteral("Sharing cancelled."));
     }

@@ -33,7 +33,8 @@ public:
 
     //! The short link for `downloadUrl`, or nothing when none could be had (the failure is logged
     //! as the protocol's failure line with its reason); the caller then shares the download address
-    //! itself. An address that carries an access token (a private file's) is never sent to a
+    //! itself. An answer that is not a link (WebLink, http only for an http:// base address) gives
+    //! none. An address that carries an access token (a private file's) is never sent to a
     //! shortener: it gives nothing at once. With SHORTENER=none, nothing is sent or logged.
     //!
     //! Each request logs "METHOD:: <time> : <path>", and a 2xx reply also "Last request took : N

@@ -49,6 +49,11 @@ void ToastService::showMessage(const QString &icon, const QString &text)
     show(icon, text, std::chrono::seconds(2));
 }
 
+void ToastService::showNotice(const QString &icon, const QString &text)
+{
+    show(icon, text, std::chrono::seconds(6));
+}
+
 void ToastService::show(const QString &icon, const QString &text, std::chrono::milliseconds shownFor)
 {
     ToastOverlay *overlay = toastOverlay();

@@ -55,6 +55,10 @@ public:
     //! Shows `text` on one line with `icon`, the same way as showToast.
     void showMessage(const QString &icon, const QString &text);
 
+    //! Shows `text` with `icon` the same way as showToast, but for 6 s, as long as a failure: a
+    //! notice that ends a share says what the person may want to act on.
+    void showNotice(const QString &icon, const QString &text);
+
     //! Shows "Sharing cancelled." with `icon`, the same way as showToast.
     void showCancelledToast(const QString &icon);
 

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <optional>
+
+#include <QDateTime>
 #include <QMetaType>
 #include <QString>
 
@@ -35,6 +38,10 @@ struct UploadedShare
     qint64 size = 0;
     //! Whether the repository is private: its links then stop working for others.
     bool privateRepository = false;
+    //! When Velmo is to delete the archive, in UTC; nothing when it stays until deleted by hand.
+    std::optional<QDateTime> expiresAt;
+    //! Sealed: the asset is the archive encrypted, and the link's fragment carries its key.
+    bool sealed = false;
 };
 
 Q_DECLARE_METATYPE(UploadedShare)

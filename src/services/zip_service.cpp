@@ -47,15 +47,16 @@ ZipService::ZipService() : ZipService(locator().get<RandomService>()) {}
 
 ZipService::ZipService(RandomService &randomService) : m_randomService(randomService) {}
 
-QCoro::Task<QString> ZipService::zipFile(QStringList files, TransferControl *control)
+QCoro::Task<ZipService::Packed> ZipService::pack(QStringList files, TransferControl *control)
 {
     logger().debug(QStringLiteral("Started Zipping Files"));
     if (files.isEmpty())
         throw FileSystemError(QStringLiteral("There are no files to put into the archive."));
 
     const QString ending = u'_' + m_randomService.getRandomString() + QStringLiteral(".zip");
-    const QString name =
-        fittingStem(QFileInfo(files.first()).fileName().replace(u'.', u'_'), ending.toUtf8().size()) + ending;
+    // A folder's path may end in a separator, after which its name would be empty.
+    const QString first = QFileInfo(QDir::cleanPath(files.first())).fileName();
+    const QString name = fittingStem(QString(first).replace(u'.', u'_'), ending.toUtf8().size()) + ending;
     const QString archivePath =
         QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation)).filePath(name);
 
@@ -69,11 +70,47 @@ QCoro::Task<QString> ZipService::zipFile(QStringList files, TransferControl *con
             options.cancelled = [control] {
                 return control->isCancelled();
             };
-        ZipArchiveBuilder(std::move(options)).build(archivePath, files);
+        return ZipArchiveBuilder(std::move(options)).build(archivePath, files);
     };
-    auto built = platform::runOffThread(std::move(build));
-    co_await built;
+    auto work = platform::runOffThread(std::move(build));
+    ZipArchiveBuilder::Built built = co_await work;
 
     logger().debug(QStringLiteral("Finished Zipping Files"));
-    co_return archivePath;
+    co_return Packed{archivePath, std::move(built)};
+}
+
+QCoro::Task<QString> ZipService::zipFile(QStringList files, TransferControl *control)
+{
+    auto packing = pack(std::move(files), control);
+    const Packed packed = co_await packing;
+    co_return packed.path;
+}
+
+QString ZipService::leftOutNotice(const folder_tree::LeftOut &leftOut)
+{
+    QStringList parts;
+    int counted = 0;
+    const auto add = [&](int count, const QString &one, const QString &many) {
+        if (count == 0)
+            return;
+        parts << (count == 1 ? one : many.arg(count));
+        counted += count;
+    };
+    add(leftOut.linksOutside, QStringLiteral("1 link that points outside the folder"),
+        QStringLiteral("%1 links that point outside the folder"));
+    add(leftOut.linksNowhere, QStringLiteral("1 link that points nowhere"),
+        QStringLiteral("%1 links that point nowhere"));
+    add(leftOut.linksInLoops, QStringLiteral("1 link that goes round in a loop"),
+        QStringLiteral("%1 links that go round in a loop"));
+    add(leftOut.pipes, QStringLiteral("1 pipe"), QStringLiteral("%1 pipes"));
+    add(leftOut.sockets, QStringLiteral("1 socket"), QStringLiteral("%1 sockets"));
+    add(leftOut.devices, QStringLiteral("1 device"), QStringLiteral("%1 devices"));
+    add(leftOut.gitFolders, QStringLiteral("the folder's .git folder"), QStringLiteral("%1 .git folders"));
+    if (parts.isEmpty())
+        return {};
+    QString text = parts.size() == 1 ? parts.first()
+                                     : parts.mid(0, parts.size() - 1).join(QStringLiteral(", ")) +
+                                           QStringLiteral(" and ") + parts.last();
+    text[0] = text[0].toUpper();
+    return text + (counted == 1 ? QStringLiteral(" was left out.") : QStringLiteral(" were left out."));
 }

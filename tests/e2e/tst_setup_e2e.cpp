@@ -14,6 +14,7 @@
 #include "platform/dotenv.h"
 #include "platform/os.h"
 #include "quick_support/quick_items.h"
+#include "services/expiry_workflow.h"
 #include "services/logger.h"
 #include "stand_in_repository.h"
 #include "stand_in_server.h"
@@ -21,6 +22,7 @@
 #include "support/owner_only.h"
 #include "support/process_state.h"
 #include "support/qml_warnings.h"
+#include "support/share_fixture.h"
 #include "support/stand_in_settings.h"
 
 Q_DECLARE_METATYPE(StandInRepository)
@@ -203,6 +205,61 @@ private slots:
         QVERIFY(m_screen->shown("setupPage"));
     }
 
+    // A pasted token keeps what a single-line field hides: its line breaks.
+    void checkAndSaveRefuseWhatGitHubWouldNotTake_data()
+    {
+        QTest::addColumn<QString>("token");
+        QTest::addColumn<QString>("owner");
+        QTest::addColumn<QString>("repo");
+        QTest::addColumn<QString>("words");
+
+        QTest::newRow("a request after the token")
+            << "abc\r\nContent-Length: 0\r\n\r\nDELETE /repos/alice/files/contents/x HTTP/1.1\r\nX-Pad: x"
+            << kOwner << kRepo
+            << "GITHUB_TOKEN holds a space, a control character (a line break, a tab) or a letter outside "
+               "ASCII, which no GitHub token has: paste the token again.";
+        QTest::newRow("a token cut short")
+            << "tok" << kOwner << kRepo
+            << "GITHUB_TOKEN is shorter than 8 characters, which no GitHub token is: paste the whole token.";
+        QTest::newRow("an owner of one dot")
+            << kToken << "." << kRepo
+            << "GITHUB_USERNAME is not a GitHub account name: letters, digits and single hyphens, not first "
+               "or last, at most 39 characters.";
+        QTest::newRow("a repository of two dots")
+            << kToken << kOwner << ".."
+            << "GITHUB_REPO_NAME is not a GitHub repository name: letters, digits, \"-\", \"_\" and \".\", "
+               "at most 100 characters, and neither \".\" nor \"..\".";
+    }
+
+    void checkAndSaveRefuseWhatGitHubWouldNotTake()
+    {
+        QFETCH(QString, token);
+        QFETCH(QString, owner);
+        QFETCH(QString, repo);
+        QFETCH(QString, words);
+
+        writeSettings(standInLines());
+        startProgram();
+        waitForSetupPage();
+        m_screen->item("tokenField")->setProperty("text", token);
+        m_screen->typeInto(QStringLiteral("ownerField"), owner);
+        m_screen->typeInto(QStringLiteral("repoField"), repo);
+
+        const QString bad = QStringLiteral("\ue000");
+        m_screen->click(QStringLiteral("checkButton"));
+        QTRY_COMPARE(m_screen->text("verdictIcon"), bad);
+        // The words whole: a short token is no reason to hide a word it is part of.
+        QCOMPARE(m_screen->text("verdictText"), words);
+
+        m_screen->click(QStringLiteral("saveButton"));
+        QTRY_COMPARE(m_screen->text("verdictText"), words);
+        QCOMPARE(m_screen->text("verdictIcon"), bad);
+        QVERIFY(m_screen->shown("setupPage"));
+        QCOMPARE(QString::fromUtf8(settingsBytes()), standInLines());
+        QTest::qWait(100);
+        QCOMPARE(m_server->requests().size(), 0);
+    }
+
     void saveWritesTheFileAndTheHomeScreenShares()
     {
         // A file a person began by hand: comments, the stand-in's addresses, the owner, no token
@@ -225,7 +282,7 @@ private slots:
         QCOMPARE(QString::fromUtf8(settingsBytes()),
                  QStringLiteral("# My Velmo settings\n") + standInLines() +
                      QStringLiteral("\nexport GITHUB_USERNAME=%1 # who\n# the end\nGITHUB_TOKEN=%2\n"
-                                    "GITHUB_REPO_NAME=%3\n")
+                                    "GITHUB_REPO_NAME=%3\nSHARE_LIFETIME=15h\n")
                          .arg(kOwner, kToken, kRepo));
         // Nothing the window holds shows the token, nor does anything logged.
         QVERIFY(!quick_support::textsBelow(m_view.window->contentItem()).join(u'\n').contains(kToken));
@@ -237,6 +294,146 @@ private slots:
         QCOMPARE(m_server->storedPaths().size(), 1);
         QVERIFY(m_server->storedPaths().first().startsWith(kOwner + u'/' + kRepo + u'/'));
         QVERIFY(!tokenLogged());
+    }
+
+    void theLifetimeIsSavedAsTheSettingsWriteItOrRefusedInTheirWords_data()
+    {
+        QTest::addColumn<QString>("saved");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<QString>("verdict");
+
+        QTest::newRow("the default shown, a lifetime of its own written in its largest unit")
+            << QString() << "15h"
+            << "120M"
+            << "SHARE_LIFETIME=2h" << QString();
+        QTest::newRow("the saved one shown, never written") << "SHARE_LIFETIME=7d\n"
+                                                            << "7d"
+                                                            << "never"
+                                                            << "SHARE_LIFETIME=never" << QString();
+        QTest::newRow("a lifetime that is none")
+            << "SHARE_LIFETIME=7d\n"
+            << "7d"
+            << "15 hours"
+            << "SHARE_LIFETIME=7d"
+            << "SHARE_LIFETIME in the settings is \"15 hours\", which is not a lifetime; use a whole number "
+               "of minutes, hours or days from 1m to 365d (30m, 15h, 7d), or never.";
+        QTest::newRow("none at all") << QString() << "15h" << QString() << QString()
+                                     << "Fill in how long shares stay: 30m, 15h, 7d or never.";
+    }
+
+    void theLifetimeIsSavedAsTheSettingsWriteItOrRefusedInTheirWords()
+    {
+        QFETCH(QString, saved);
+        QFETCH(QString, shown);
+        QFETCH(QString, typed);
+        QFETCH(QString, written);
+        QFETCH(QString, verdict);
+        const QString before = QStringLiteral("GITHUB_TOKEN=%1\nGITHUB_USERNAME=%2\nGITHUB_REPO_NAME=%3\n")
+                                   .arg(kToken, kOwner, kRepo) +
+                               standInLines() + saved;
+        writeSettings(before);
+        startProgram();
+        QTRY_VERIFY(m_screen->shown("homePage"));
+        m_screen->click(QStringLiteral("settingsButton"));
+        waitForSetupPage();
+        QCOMPARE(m_screen->text("lifetimeField"), shown);
+
+        m_screen->typeInto(QStringLiteral("lifetimeField"), typed);
+        m_screen->click(QStringLiteral("saveButton"));
+        if (!verdict.isEmpty()) {
+            QTRY_COMPARE(m_screen->text("verdictText"), verdict);
+            QVERIFY(m_screen->shown("setupPage"));
+            QCOMPARE(QString::fromUtf8(settingsBytes()), before);
+            return;
+        }
+        QTRY_VERIFY(m_screen->shown("homePage"));
+        const QString after = QString::fromUtf8(settingsBytes());
+        QVERIFY2(after.endsWith(written + u'\n') && after.count(QStringLiteral("SHARE_LIFETIME")) == 1,
+                 qPrintable(after));
+        // The next share's choice follows the saved setting.
+        QTRY_VERIFY(m_screen->item("lifetimePill"));
+        QCOMPARE(m_screen->item("lifetimePill")->property("chosen").toString(), written.section(u'=', 1));
+    }
+
+    void theOptInPutsTheWorkflowIntoTheRepository()
+    {
+        writeSettings(QStringLiteral("GITHUB_TOKEN=%1\nGITHUB_USERNAME=%2\nGITHUB_REPO_NAME=%3\n")
+                          .arg(kToken, kOwner, kRepo) +
+                      standInLines());
+        startProgram();
+        m_screen->click(QStringLiteral("settingsButton"));
+        waitForSetupPage();
+        QCOMPARE(m_screen->text("expiryWorkflowBox"),
+                 QStringLiteral("Delete expired shares even while Velmo is closed"));
+        QVERIFY(!m_screen->item("expiryWorkflowBox")->property("checked").toBool());
+        QVERIFY(m_screen->text("expiryWorkflowHint").contains(QStringLiteral("About every hour")));
+
+        m_screen->click(QStringLiteral("expiryWorkflowBox"));
+        m_screen->click(QStringLiteral("saveButton"));
+        QTRY_VERIFY_WITH_TIMEOUT(m_screen->shown("homePage"), 20000);
+        const QString repository = kOwner + u'/' + kRepo;
+        QCOMPARE(m_server->storedFile(kOwner, kRepo, ExpiryWorkflow::path).value_or("<none>"),
+                 ExpiryWorkflow::text(repository).toUtf8());
+        QVERIFY(settingsBytes().contains("\nEXPIRY_WORKFLOW=on\n"));
+
+        // Turned off again: the workflow goes, so nothing is deleted behind the person's back.
+        m_screen->click(QStringLiteral("settingsButton"));
+        waitForSetupPage();
+        QVERIFY(m_screen->item("expiryWorkflowBox")->property("checked").toBool());
+        m_screen->click(QStringLiteral("expiryWorkflowBox"));
+        m_screen->click(QStringLiteral("saveButton"));
+        QTRY_VERIFY_WITH_TIMEOUT(m_screen->shown("homePage"), 20000);
+        QVERIFY(!m_server->storedFile(kOwner, kRepo, ExpiryWorkflow::path));
+        QVERIFY(settingsBytes().contains("\nEXPIRY_WORKFLOW=off\n"));
+    }
+
+    void aTokenWithoutTheWorkflowPermissionIsTold()
+    {
+        // A classic token without the workflow scope: Check can tell before anything is written.
+        m_server->setClassicScopes(QStringList{QStringLiteral("repo")});
+        writeSettings(standInLines());
+        startProgram();
+        waitForSetupPage();
+        fillIn(kToken, kOwner, kRepo);
+        m_screen->click(QStringLiteral("expiryWorkflowBox"));
+        m_screen->click(QStringLiteral("checkButton"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_screen->text("verdictIcon"), QStringLiteral("\ue000"), 20000);
+        QVERIFY2(m_screen->text("verdictText").contains(QStringLiteral("All is well")),
+                 qPrintable(m_screen->text("verdictText")));
+        QVERIFY(m_screen->text("verdictText").contains(QStringLiteral("without the workflow scope")));
+
+        // A fine-grained one GitHub refuses at the save: the page stays and says what it needs.
+        m_server->setClassicScopes(std::nullopt);
+        StandInRepository looks;
+        looks.canWriteWorkflows = false;
+        m_server->addRepository(kOwner, kRepo, looks);
+        m_screen->click(QStringLiteral("saveButton"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_screen->text("verdictIcon"), QStringLiteral("\ue000"), 20000);
+        QVERIFY2(
+            m_screen->text("verdictText").contains(QStringLiteral("\u201cWorkflows: read and write\u201d")),
+            qPrintable(m_screen->text("verdictText")));
+        QVERIFY(m_screen->shown("setupPage"));
+        QVERIFY(!m_server->storedFile(kOwner, kRepo, ExpiryWorkflow::path));
+        QVERIFY(!tokenLogged());
+    }
+
+    void aWorkflowGitHubPausedIsEnabledAgainAtStart()
+    {
+        const QString settings = QStringLiteral("GITHUB_TOKEN=%1\nGITHUB_USERNAME=%2\nGITHUB_REPO_NAME=%3\n"
+                                                "EXPIRY_WORKFLOW=on\n")
+                                     .arg(kToken, kOwner, kRepo) +
+                                 standInLines();
+        const auto placed =
+            testing::runToEnd(ExpiryWorkflow::place(Settings::fromText(settings), QStringLiteral("d")));
+        QCOMPARE(placed->value->outcome, ExpiryWorkflow::Outcome::Good);
+        m_server->setWorkflowState(kOwner, kRepo, ExpiryWorkflow::fileName,
+                                   QStringLiteral("disabled_inactivity"));
+        writeSettings(settings);
+        startProgram();
+        QTRY_COMPARE_WITH_TIMEOUT(m_server->workflowState(kOwner, kRepo, ExpiryWorkflow::fileName),
+                                  QStringLiteral("active"), 20000);
     }
 
     void settingsSavedLaterReachTheNextShare()

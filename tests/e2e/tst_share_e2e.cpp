@@ -28,11 +28,13 @@
 #include "platform/os.h"
 #include "services/file_service.h"
 #include "services/github_errors.h"
+#include "services/history_service.h"
 #include "services/locator.h"
 #include "services/logger.h"
 #include "stand_in_server.h"
 #include "support/archive_readers.h"
 #include "support/fake_file_dialog.h"
+#include "support/folder_fixture.h"
 #include "support/home_screen.h"
 #include "support/process_state.h"
 #include "support/qml_warnings.h"
@@ -237,6 +239,41 @@ private slots:
         }
     }
 
+    void aDroppedFolderIsSharedWithItsTree()
+    {
+        startProgram();
+        const testing::FolderFixture fixture = testing::writeFolderFixture(m_files->path());
+
+        drop({QUrl::fromLocalFile(fixture.folder)});
+        QTRY_VERIFY_WITH_TIMEOUT(linkShown(), 60000);
+        const QString fileName = m_screen->text("fileNameText");
+        QVERIFY2(fileName.startsWith("Project_"), qPrintable(fileName));
+        // What the folder held that cannot be shared as a file is said once the link is there.
+        QTRY_VERIFY(m_screen->toastShowing());
+        QCOMPARE(m_screen->text("toastText"),
+                 QStringLiteral("1 link that points outside the folder, 1 link that points nowhere, 3 links "
+                                "that go round in a loop, 2 pipes, 1 socket and the folder's .git folder "
+                                "were left out."));
+        QCOMPARE(m_screen->item("toastIcon")->property("name").toString(), QStringLiteral("error"));
+
+        const testing::HttpResult download = httpRequest("GET", QUrl::fromEncoded(linkTarget().toUtf8()));
+        QCOMPARE(download.status, 200);
+        QTemporaryDir received;
+        QFile archive(received.filePath(fileName));
+        QVERIFY(archive.open(QIODevice::WriteOnly));
+        archive.write(download.body);
+        archive.close();
+        QCOMPARE(ArchiveReaders::unpackedByUnzip(archive.fileName(), fixture.entries), QStringList());
+        QCOMPARE(ArchiveReaders::checkWith7Zip(archive.fileName(), fixture.entries), QStringList());
+
+        // The newest share of the history.
+        const QList<HistoryEntry> &kept = locator().get<HistoryService>().entries();
+        QVERIFY(!kept.isEmpty());
+        QCOMPARE(kept.first().archiveName, fileName);
+        QCOMPARE(kept.first().firstFileName, QStringLiteral("Project"));
+        QCOMPARE(kept.first().folderFiles, qint64(fixture.files));
+    }
+
     void aDropSharesTheFilesInOrderAndEveryPhaseShows()
     {
         startProgram();
@@ -405,21 +442,23 @@ private slots:
         QTest::addColumn<QString>("githubFault");
         QTest::addColumn<QString>("uploadsFault");
         QTest::addColumn<QString>("olderFailure");
+        QTest::addColumn<bool>("olderShownAgain");
 
         // The small file is committed, the large one goes as a release asset, each answer timed
         // on its own.
         const QString put = QStringLiteral("&request=PUT /repos");
         QTest::newRow("a drop during an upload, the older ends first")
-            << "drop" << false << "delay=800" + put << "delay=2500" << QString();
+            << "drop" << false << "delay=800" + put << "delay=2500" << QString() << false;
+        // Long enough for the newer archive's whole upload on a slow machine, sanitizers and all.
         QTest::newRow("a drop during an upload, the newer ends first")
-            << "drop" << false << "delay=4000" + put << QString() << QString();
+            << "drop" << false << "delay=10000" + put << QString() << QString() << true;
         QTest::newRow("a tap during an upload")
-            << "tap" << false << "delay=800" + put << "delay=2500" << QString();
+            << "tap" << false << "delay=800" + put << "delay=2500" << QString() << false;
         QTest::newRow("a drop during building")
-            << "drop" << true << "delay=2000" + put << QString() << QString();
+            << "drop" << true << "delay=2000" + put << QString() << QString() << false;
         QTest::newRow("the older fails")
             << "drop" << false << "status=500&delay=800" + put << "delay=2500"
-            << "Sharing failed: GitHub is having trouble (500): try again in a while.";
+            << "Sharing failed: GitHub is having trouble (500): try again in a while." << false;
     }
 
     void theNewestShareOwnsTheScreen()
@@ -429,6 +468,7 @@ private slots:
         QFETCH(QString, githubFault);
         QFETCH(QString, uploadsFault);
         QFETCH(QString, olderFailure);
+        QFETCH(bool, olderShownAgain);
 
         startProgram(Os::Linux, QStringLiteral("GITHUB_CONTENTS_MAX_MB=1"));
         setFault(StandInServer::Service::GitHub, githubFault);
@@ -452,14 +492,15 @@ private slots:
         {
             QString status;
             bool shareRow;
+            QString fileName;
             bool linkShown;
             QString link;
             QString toast;
         };
         QList<Frame> frames;
         connect(m_view.window, &QQuickWindow::frameSwapped, m_view.window, [&] {
-            frames.append({m_screen->text("statusText"), m_screen->shown("shareRow"), linkShown(),
-                           m_screen->text("linkText"),
+            frames.append({m_screen->text("statusText"), m_screen->shown("shareRow"),
+                           m_screen->text("fileNameText"), linkShown(), m_screen->text("linkText"),
                            m_screen->toastShowing() ? m_screen->text("toastText") : QString()});
         });
         if (second == u"tap") {
@@ -477,27 +518,109 @@ private slots:
         disconnect(m_view.window, &QQuickWindow::frameSwapped, m_view.window, nullptr);
 
         // Until the newer share's link, the screen showed the newer share at work, nothing else.
+        // When the older share was still at work then, it showed again beside that link, until
+        // its own link took the place.
         const QString link = frames.last().link;
+        QString newerLink;
         bool failureShown = false;
         for (const Frame &frame : std::as_const(frames)) {
             failureShown = failureShown || frame.toast == olderFailure;
+            if (frame.linkShown && frame.shareRow) {
+                QVERIFY(olderShownAgain);
+                newerLink = frame.link;
+                QCOMPARE(frame.status, QStringLiteral("Uploading."));
+                QVERIFY2(frame.fileName.startsWith(QStringLiteral("small_txt_")), qPrintable(frame.fileName));
+                continue;
+            }
             if (frame.linkShown) {
                 QCOMPARE(frame.link, link);
                 QCOMPARE(frame.status, QStringLiteral("Tap to share files."));
                 continue;
             }
+            QVERIFY(newerLink.isEmpty());
             QVERIFY2(frame.status == u"Processing." || frame.status == u"Uploading.",
                      qPrintable(frame.status));
             QVERIFY(frame.shareRow);
         }
-        QVERIFY(linkTarget().contains(newer == small ? QStringLiteral("/small_txt_")
-                                                     : QStringLiteral("/large_bin_")));
+        if (olderShownAgain) {
+            QVERIFY(!newerLink.isEmpty() && newerLink != link);
+            QVERIFY(QString::fromUtf8(httpRequest("GET", QUrl(newerLink)).header("Location"))
+                        .contains(QStringLiteral("/large_bin_")));
+            QVERIFY(linkTarget().contains(QStringLiteral("/small_txt_")));
+        } else {
+            QVERIFY(linkTarget().contains(newer == small ? QStringLiteral("/small_txt_")
+                                                         : QStringLiteral("/large_bin_")));
+        }
         // The older share ended its own way: a link for the history, or its failure told.
         QCOMPARE(failed.count(), olderFailure.isEmpty() ? 0 : 1);
         if (!olderFailure.isEmpty())
             QVERIFY2(failureShown, "the older share's failure was not shown");
         QCOMPARE(m_server->storedPaths().size() + m_server->storedAssets().size(),
                  olderFailure.isEmpty() ? 2 : 1);
+    }
+
+    // The close button and Escape stop every share of the window: two that send at once, or the
+    // older one alone, shown again once the newer has its link.
+    void aCancelStopsEveryShareOfTheWindow_data()
+    {
+        QTest::addColumn<bool>("newerEndsFirst");
+        QTest::addColumn<bool>("byKey");
+        QTest::newRow("both sending, escape") << false << true;
+        QTest::newRow("both sending, the close button") << false << false;
+        QTest::newRow("the older after the newer's link, escape") << true << true;
+        QTest::newRow("the older after the newer's link, the close button") << true << false;
+    }
+
+    void aCancelStopsEveryShareOfTheWindow()
+    {
+        QFETCH(bool, newerEndsFirst);
+        QFETCH(bool, byKey);
+        // Release assets sent slowly; with a newer share that ends first, that one is committed.
+        startProgram(Os::Linux, newerEndsFirst ? QStringLiteral("GITHUB_CONTENTS_MAX_MB=1")
+                                               : QStringLiteral("GITHUB_CONTENTS_MAX_MB=0"));
+        setFault(StandInServer::Service::Uploads, QStringLiteral("throttle=64"));
+        QSignalSpy cancelled(notifier(), SIGNAL(cancelled()));
+
+        drop({writeNoise(QStringLiteral("older.bin"), 2 << 20, 5)});
+        QTRY_VERIFY_WITH_TIMEOUT(m_screen->item("fileProgressBar")->property("value").toDouble() > 0, 30000);
+        drop({newerEndsFirst ? writeFile(QStringLiteral("newer.txt"), "newer")
+                             : writeNoise(QStringLiteral("newer.bin"), 2 << 20, 6)});
+        if (newerEndsFirst) {
+            // The newer share's link, and the older one at work again under it, with its cancel.
+            QTRY_VERIFY_WITH_TIMEOUT(linkShown(), 20000);
+            QVERIFY(m_screen->shown("shareRow"));
+            QVERIFY(m_screen->text("fileNameText").startsWith(QStringLiteral("older_bin_")));
+            QCOMPARE(m_screen->text("statusText"), QStringLiteral("Uploading."));
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(
+                m_screen->text("fileNameText").startsWith(QStringLiteral("newer_bin_")) &&
+                    m_screen->item("fileProgressBar")->property("value").toDouble() > 0,
+                30000);
+        }
+        const QString newerLink = newerEndsFirst ? m_screen->text("linkText") : QString();
+
+        if (byKey)
+            QTest::keyClick(m_view.window, Qt::Key_Escape);
+        else
+            m_screen->click(QStringLiteral("cancelButton"));
+        QTRY_COMPARE_WITH_TIMEOUT(cancelled.count(), newerEndsFirst ? 1 : 2, 20000);
+        QVERIFY(m_screen->toastShowing());
+        QCOMPARE(m_screen->text("toastText"), QStringLiteral("Sharing cancelled."));
+        QCOMPARE(m_screen->text("statusText"), QStringLiteral("Tap to share files."));
+        QVERIFY(!m_screen->shown("shareRow"));
+        QCOMPARE(errorsLogged(), QStringList());
+        // No asset reached GitHub; the newer share that had ended keeps its link on the screen.
+        QVERIFY(m_server->storedAssets().isEmpty());
+        QCOMPARE(m_server->storedPaths().size(), newerEndsFirst ? 1 : 0);
+        if (newerEndsFirst) {
+            QVERIFY(linkShown());
+            QCOMPARE(m_screen->text("linkText"), newerLink);
+        } else {
+            QCOMPARE(m_screen->emblemShown(), QStringLiteral("logo"));
+        }
+        // Nothing is left running: no more ends come.
+        QTest::qWait(500);
+        QCOMPARE(cancelled.count(), newerEndsFirst ? 1 : 2);
     }
 
     void aFailedShareEndsIdleWithAToastAndTheNextSucceeds()
@@ -723,7 +846,8 @@ private slots:
         QCOMPARE(downloaded, stored(m_server->storedPaths().first()));
         QCOMPARE(
             m_screen->text("notice"),
-            QStringLiteral("This repository is private: its links stop working for others within minutes."));
+            QStringLiteral("This repository is private: its links stop working for others within minutes. "
+                           "Velmo deletes the file in 15 hours."));
         QVERIFY(m_screen->text("notice") != usual);
         // The address's own token reaches no log line.
         const QString token = QUrlQuery(link.query()).queryItemValue(QStringLiteral("token"));

@@ -132,16 +132,18 @@ private slots:
         QCOMPARE(view.window->color(), QColor(0x7d, 0x5d, 0xec));
         QCOMPARE(locator().get<SettingsService>().settings().value("GITHUB_USERNAME"),
                  QStringLiteral("someone"));
-        QCOMPARE(locator().registeredNames().size(), 9);
+        QCOMPARE(locator().registeredNames().size(), 10);
         QTRY_VERIFY(view.window->isExposed());
         QTest::qWait(100);
         QCOMPARE(timingLines(), 1);
         // Start-up itself builds nothing: every service comes into being when the screen first asks,
         // the screen's own services first, then the share flow with what it pulls in (each records
-        // itself once its constructor has finished, so dependencies come before their users).
-        QCOMPARE(locator().constructionOrder(),
-                 QStringList({"ToastService", "PreferencesService", "ShortenerService", "RandomService",
-                              "GithubService", "ZipService", "FileService"}));
+        // itself once its constructor has finished, so dependencies come before their users); once
+        // the first frame is shown, the expiry of shares with the history it watches.
+        QTRY_COMPARE(
+            locator().constructionOrder(),
+            QStringList({"ToastService", "PreferencesService", "ShortenerService", "RandomService",
+                         "GithubService", "ZipService", "FileService", "HistoryService", "ExpiryService"}));
         // The token is a secret from here on.
         QCOMPARE(Logger::redacted("key " + token), QStringLiteral("key [redacted]"));
     }
@@ -348,6 +350,55 @@ private slots:
         QCOMPARE(
             ArchiveReaders::checkWithUnzip(archive.fileName(), ArchiveReaders::entriesOf({first, second})),
             QStringList());
+    }
+
+    // Velmo has no options, and Qt takes none from its command line: every argument is a file to
+    // share, those that look like Qt's options too, but a first "--", which ends the options.
+    void everyArgumentIsAFileToShare()
+    {
+        StandInServer server;
+        server.setToken(QString::fromLatin1(token));
+        server.addRepository(QStringLiteral("someone"), QStringLiteral("files"));
+        QVERIFY(server.start());
+        QTemporaryDir config;
+        QVERIFY(QDir().mkpath(QDir(config.path()).filePath("Velmo")));
+        QFile settings(QDir(config.path()).filePath("Velmo/.env"));
+        QVERIFY(settings.open(QIODevice::WriteOnly));
+        settings.write(validSettings + "GITHUB_API_BASE_URL=" + server.githubApiBaseUrl().toEncoded() +
+                       "\nSHORTENER_BASE_URL=" + server.shortenerBaseUrl().toEncoded() + "\n");
+        settings.close();
+
+        QTemporaryDir work;
+        const QStringList names{"-style", "-platform", "-geometry", "-reverse", "-x", "--", "notes:1.txt"};
+        QStringList paths;
+        for (const QString &name : names) {
+            QFile file(QDir(work.path()).filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("the file " + name.toUtf8() + '\n');
+            paths << file.fileName();
+        }
+        QProcess velmo;
+        velmo.setProcessEnvironment(headlessEnvironment(config.path()));
+        velmo.setWorkingDirectory(work.path());
+        velmo.start(QStringLiteral(VELMO_BINARY_DIR "/velmo"),
+                    {"-style", "-platform", "-geometry", "-reverse", "--", "-x", "--", "notes:1.txt"});
+        QVERIFY(velmo.waitForStarted());
+        const auto stop = qScopeGuard([&velmo] {
+            velmo.kill();
+            velmo.waitForFinished();
+        });
+        QTRY_COMPARE_WITH_TIMEOUT(server.storedPaths().size(), 1, 30000);
+
+        const QStringList stored = server.storedPaths().first().split(u'/');
+        QVERIFY2(stored.last().startsWith(QStringLiteral("-style_")), qPrintable(stored.last()));
+        QTemporaryDir received;
+        QFile archive(received.filePath(QStringLiteral("shared.zip")));
+        QVERIFY(archive.open(QIODevice::WriteOnly));
+        archive.write(
+            server.storedFile(stored[0], stored[1], stored.mid(2).join(u'/')).value_or(QByteArray()));
+        archive.close();
+        QCOMPARE(ArchiveReaders::checkWithUnzip(archive.fileName(), ArchiveReaders::entriesOf(paths)),
+                 QStringList());
     }
 
     void programRunsWithSettings()

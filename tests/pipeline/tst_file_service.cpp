@@ -3,10 +3,12 @@
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QUrlQuery>
 
 #include "services/history_service.h"
+#include "support/archive_readers.h"
 #include "support/share_fixture.h"
 
 using testing::failureText;
@@ -72,7 +74,8 @@ QByteArray gitBlobSha(const QByteArray &bytes)
 
 //! The share flow: the phases a run goes through, in order, from a drop or the dialog; the runs
 //! that change nothing; failures that leave nothing busy; runs that overlap, of which the newest
-//! owns the state; and a cancel while the archive is built or sent.
+//! still busy owns the state; and a cancel while the archive is built or sent, which stops every
+//! busy run.
 class TestFileService final : public QObject
 {
     Q_OBJECT
@@ -191,13 +194,49 @@ private slots:
         QCOMPARE(fixture.server().requests().size(), requests);
     }
 
+    void sharesADroppedFolderWithItsTree()
+    {
+        ShareFixture fixture;
+        FileService &files = fixture.files();
+        fixture.writeFile("Photos/beach.jpg", "beach");
+        fixture.writeFile("Photos/2024/snow.jpg", "snow");
+        fixture.writeFile("Photos/2024/.thumbs", "thumbs");
+        const QString folder = fixture.filesFolder() + QStringLiteral("/Photos");
+        const QString beside = fixture.writeFile("notes.txt", "notes");
+
+        // A file manager may hand over a folder's address with a closing "/".
+        const auto outcome = runToEnd(
+            files.getLinkFromDroppedFiles({QUrl::fromLocalFile(folder + u'/'), QUrl::fromLocalFile(beside)}));
+        QVERIFY2(!outcome->failure, qPrintable(failureText(outcome->failure)));
+        QVERIFY2(files.fileName().startsWith("Photos_"), qPrintable(files.fileName()));
+
+        const QList<HistoryEntry> &kept = locator().get<HistoryService>().entries();
+        QCOMPARE(kept.size(), 1);
+        QCOMPARE(kept[0].firstFileName, QStringLiteral("Photos"));
+        QCOMPARE(kept[0].fileCount, 2);
+        QCOMPARE(kept[0].folderFiles, 3);
+
+        const UploadedShare &share = kept[0].share;
+        QTemporaryDir received;
+        const QString archive = received.filePath(kept[0].archiveName);
+        QFile out(archive);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(fixture.server().storedFile(share.owner, share.repo, share.path).value_or(QByteArray()));
+        out.close();
+        const QStringList problems =
+            ArchiveReaders::checkWithPython(archive, {{"Photos/2024/.thumbs", "thumbs"},
+                                                      {"Photos/2024/snow.jpg", "snow"},
+                                                      {"Photos/beach.jpg", "beach"},
+                                                      {"notes.txt", "notes"}});
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));
+    }
+
     void leavesNothingBusyWhenARunFails_data()
     {
         QTest::addColumn<QString>("input");
         QTest::addColumn<bool>("archiveExists");
 
-        QTest::newRow("a dropped folder") << "folder" << false;
-        QTest::newRow("a folder among files") << "file+folder" << false;
+        QTest::newRow("a missing file among files") << "file+missing" << false;
         QTest::newRow("not a local file") << "remote" << false;
         QTest::newRow("a dialog entry without path") << "dialog-empty" << false;
         QTest::newRow("upload refused") << "refused" << true;
@@ -214,17 +253,14 @@ private slots:
         ShareFixture fixture(options);
         FileService &files = fixture.files();
         const QString file = fixture.writeFile("doc.txt", "text");
-        const QString folder = QFileInfo(fixture.writeFile("folder/inside.txt", "x")).absolutePath();
         if (input == u"refused")
             fixture.server().setToken("not-the-token");
         if (input == u"hang")
             fixture.server().setFault(StandInServer::Service::GitHub,
                                       *StandInFault::fromQuery(QUrlQuery("hang=1"), nullptr));
         QList<QUrl> drop;
-        if (input == u"folder")
-            drop = urlsOf({folder});
-        else if (input == u"file+folder")
-            drop = urlsOf({file, folder});
+        if (input == u"file+missing")
+            drop = urlsOf({file, fixture.filesFolder() + QStringLiteral("/gone.txt")});
         else if (input == u"remote")
             drop = {QUrl("https://example.org/doc.txt")};
         else
@@ -273,14 +309,16 @@ private slots:
         QTest::addColumn<QString>("olderFault");
         QTest::addColumn<QString>("newerFault");
         QTest::addColumn<bool>("olderFails");
+        QTest::addColumn<bool>("olderShownAgain");
 
         // The older run commits a small file, the newer uploads a release asset: each answer is
         // timed on its own.
         QTest::newRow("the older ends first") << "delay=300&request=PUT /repos"
-                                              << "delay=1500" << false;
-        QTest::newRow("the newer ends first") << "delay=1500&request=PUT /repos" << QString() << false;
+                                              << "delay=1500" << false << false;
+        QTest::newRow("the newer ends first")
+            << "delay=1500&request=PUT /repos" << QString() << false << true;
         QTest::newRow("the older fails") << "status=500&delay=300&request=PUT /repos"
-                                         << "delay=1500" << true;
+                                         << "delay=1500" << true << false;
     }
 
     void theNewestRunOwnsTheState()
@@ -288,6 +326,7 @@ private slots:
         QFETCH(QString, olderFault);
         QFETCH(QString, newerFault);
         QFETCH(bool, olderFails);
+        QFETCH(bool, olderShownAgain);
 
         ShareFixture fixture;
         fixture.setSettingsText("GITHUB_CONTENTS_MAX_MB=1\n" + fixture.settingsText());
@@ -313,6 +352,7 @@ private slots:
         const auto older = testing::start(files.getLinkFromDroppedFiles(urlsOf({small})));
         QTRY_COMPARE(fixture.server().requestsTo(StandInServer::Service::GitHub).size(), 2);
         QVERIFY(files.loading() && !files.zipping());
+        const QString olderArchive = files.fileName();
 
         StateRecorder recorder(files);
         const auto newer = testing::start(files.getLinkFromDroppedFiles(urlsOf({big})));
@@ -320,18 +360,38 @@ private slots:
         QCOMPARE(bool(older->failure), olderFails);
         QVERIFY2(!newer->failure, qPrintable(failureText(newer->failure)));
 
-        // Only the newer run's phases and link, whichever ended first.
-        const QString newerArchive = files.fileName();
-        QVERIFY2(newerArchive.startsWith("large_bin_"), qPrintable(newerArchive));
         const auto newerShare = std::find_if(shared.cbegin(), shared.cend(), [](const UploadedShare &share) {
             return share.storage == UploadedShare::Storage::ReleaseAsset;
         });
         QVERIFY(newerShare != shared.cend());
         QCOMPARE(newerShare->assetName.left(10), QStringLiteral("large_bin_"));
+        QString newerArchive;
+        for (const HistoryEntry &entry : locator().get<HistoryService>().entries()) {
+            if (entry.share.storage == UploadedShare::Storage::ReleaseAsset)
+                newerArchive = entry.archiveName;
+        }
+        QVERIFY2(newerArchive.startsWith("large_bin_"), qPrintable(newerArchive));
         const QString link = newerShare->link;
-        QCOMPARE(recorder.changes(), (QStringList{"fileName=", "zipping=true", "fileName=" + newerArchive,
-                                                  "zipping=false", "loading=false", "link=" + link}));
-        QCOMPARE(files.link(), std::optional<QString>(link));
+        if (olderShownAgain) {
+            // The newer run's phases and link; then the older one, still busy, shows again until
+            // it ends with its own link.
+            const auto olderShare =
+                std::find_if(shared.cbegin(), shared.cend(), [](const UploadedShare &share) {
+                    return share.storage == UploadedShare::Storage::Contents;
+                });
+            QVERIFY(olderShare != shared.cend());
+            QCOMPARE(recorder.changes(),
+                     (QStringList{"fileName=", "zipping=true", "fileName=" + newerArchive, "zipping=false",
+                                  "fileName=" + olderArchive, "link=" + link, "loading=false",
+                                  "link=" + olderShare->link}));
+            QCOMPARE(files.link(), std::optional<QString>(olderShare->link));
+        } else {
+            // Only the newer run's phases and link: the older one ended unshown.
+            QCOMPARE(files.fileName(), newerArchive);
+            QCOMPARE(recorder.changes(), (QStringList{"fileName=", "zipping=true", "fileName=" + newerArchive,
+                                                      "zipping=false", "loading=false", "link=" + link}));
+            QCOMPARE(files.link(), std::optional<QString>(link));
+        }
         // The older run's share, when it made one, still reaches whoever keeps the history.
         QCOMPARE(shared.size(), olderFails ? 1 : 2);
         // Every share made is kept in the history, whichever run owns the screen.
@@ -340,6 +400,53 @@ private slots:
             if (share.storage == UploadedShare::Storage::Contents)
                 QVERIFY(share.path.contains(QStringLiteral("/small_txt_")) && share.link != link);
         }
+    }
+
+    // Two runs busy at once, sending: one cancel stops both, the older one unshown included, and
+    // neither share reaches GitHub or the history.
+    void aCancelStopsEveryBusyRun()
+    {
+        ShareFixture fixture;
+        fixture.setSettingsText("GITHUB_CONTENTS_MAX_MB=0\n" + fixture.settingsText());
+        // Each upload would take half a minute.
+        fixture.server().setFault(StandInServer::Service::Uploads,
+                                  *StandInFault::fromQuery(QUrlQuery("throttle=64"), nullptr));
+        FileService &files = fixture.files();
+        const auto noise = [&](const char *name, std::uint32_t seed) {
+            QByteArray bytes(2 << 20, Qt::Uninitialized);
+            for (char &byte : bytes) {
+                seed = seed * 1664525u + 1013904223u;
+                byte = char(seed >> 24);
+            }
+            return fixture.writeFile(name, bytes);
+        };
+        const QString first = noise("first.bin", 3);
+        const QString second = noise("second.bin", 4);
+
+        const auto older = testing::start(files.getLinkFromDroppedFiles(urlsOf({first})));
+        QTRY_VERIFY_WITH_TIMEOUT(files.progress() > 0, 20000);
+        const auto newer = testing::start(files.getLinkFromDroppedFiles(urlsOf({second})));
+        QTRY_VERIFY_WITH_TIMEOUT(files.progress() > 0 && files.fileName().startsWith("second_bin_"), 20000);
+        QVERIFY(!older->finished);
+
+        files.cancel();
+        QTRY_VERIFY_WITH_TIMEOUT(older->finished && newer->finished, 20000);
+        QVERIFY2(older->failure && newer->failure, "a run went on after the cancel");
+        QVERIFY_THROWS_EXCEPTION(CancelledError, std::rethrow_exception(older->failure));
+        QVERIFY_THROWS_EXCEPTION(CancelledError, std::rethrow_exception(newer->failure));
+        QCOMPARE(files.loading(), false);
+        QCOMPARE(files.zipping(), false);
+        QCOMPARE(files.link(), std::nullopt);
+        QVERIFY(fixture.server().storedAssets().isEmpty());
+        QVERIFY(locator().get<HistoryService>().entries().isEmpty());
+        // Nothing is left to cancel: the next share goes through.
+        fixture.server().clearFaults();
+        QVERIFY(
+            !runToEnd(files.getLinkFromDroppedFiles(urlsOf({fixture.writeFile("next.txt", "n")})))->failure);
+        QVERIFY(files.link().has_value());
+        const QDir temporary(QStandardPaths::writableLocation(QStandardPaths::TempLocation));
+        for (const QString &archive : temporary.entryList({QStringLiteral("*.zip")}))
+            QFile::remove(temporary.filePath(archive));
     }
 
     void aCancelEndsTheRunAndLeavesNoUnfinishedArchive_data()

@@ -212,8 +212,8 @@ private slots:
 
         const auto outcome = runToEnd(api.readRepository());
         QCOMPARE(failureText(outcome->failure),
-                 QStringLiteral("GitHub sent the request to another address; it was not followed, so the "
-                                "token stayed with GitHub."));
+                 QStringLiteral("GitHub's redirects went round in a loop; the request was given up: try "
+                                "again later."));
         QCOMPARE(fixture.server().requestsTo(StandInServer::Service::GitHub).size(), 6);
     }
 

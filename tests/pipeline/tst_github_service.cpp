@@ -185,28 +185,36 @@ private slots:
         QTest::addColumn<QString>("owner");
         QTest::addColumn<QString>("repo");
         QTest::addColumn<QString>("archiveName");
+        //! The file's name in the repository, when it is not the archive's.
+        QTest::addColumn<QString>("storedName");
 
         QTest::newRow("hash and question mark") << "velmo-demo"
                                                 << "shared-files"
-                                                << "my report #1?_pdf_AbC.zip";
+                                                << "my report #1?_pdf_AbC.zip" << QString();
         QTest::newRow("percent") << "velmo-demo"
                                  << "shared-files"
-                                 << "100%25_done%_AbC.zip";
+                                 << "100%25_done%_AbC.zip" << QString();
         QTest::newRow("ampersand, equals, plus") << "velmo-demo"
                                                  << "shared-files"
-                                                 << "a&b=c+d_AbC.zip";
+                                                 << "a&b=c+d_AbC.zip" << QString();
         QTest::newRow("spaces") << "velmo-demo"
                                 << "shared-files"
-                                << "  two  spaces _AbC.zip";
-        QTest::newRow("quotes and back-slash") << "velmo-demo"
-                                               << "shared-files"
-                                               << "it's \"q\" \\ _AbC.zip";
+                                << "  two  spaces _AbC.zip" << QString();
+        QTest::newRow("quotes") << "velmo-demo"
+                                << "shared-files"
+                                << "it's \"q\" _AbC.zip" << QString();
+        // A path on GitHub holds neither: each becomes "_".
+        QTest::newRow("back-slash and control characters") << "velmo-demo"
+                                                           << "shared-files"
+                                                           << "a \\ b\tc\x1b_AbC.zip"
+                                                           << "a _ b_c__AbC.zip";
         QTest::newRow("non-ASCII") << "velmo-demo"
                                    << "shared-files"
-                                   << QStringLiteral(u"\u00dcbung \u6587\u4ef6 \U0001F600_AbC.zip");
-        QTest::newRow("odd owner and repository") << "the owner"
-                                                  << "repo?1&x=%"
-                                                  << "a_AbC.zip";
+                                   << QStringLiteral(u"\u00dcbung \u6587\u4ef6 \U0001F600_AbC.zip")
+                                   << QString();
+        QTest::newRow("odd owner and repository as GitHub names them") << "0-a-Z"
+                                                                       << "..._x-Y.git"
+                                                                       << "a_AbC.zip" << QString();
     }
 
     void landsAnyNameAtExactlyThatPath()
@@ -214,6 +222,7 @@ private slots:
         QFETCH(QString, owner);
         QFETCH(QString, repo);
         QFETCH(QString, archiveName);
+        QFETCH(QString, storedName);
         if (testing::platformRefusesFileName(archiveName))
             QSKIP("This platform refuses the name: no archive of it is made here");
 
@@ -225,7 +234,8 @@ private slots:
 
         const auto outcome = runToEnd(fixture.github().uploadFileAnonymous(archive));
         QVERIFY2(!outcome->failure, qPrintable(failureText(outcome->failure)));
-        const QString path = firstFolder(fixture.options().seed) + u'/' + archiveName;
+        const QString path =
+            firstFolder(fixture.options().seed) + u'/' + (storedName.isNull() ? archiveName : storedName);
         QCOMPARE(fixture.server().storedPaths().size(), 1);
         QCOMPARE(fixture.server().storedFile(owner, repo, path), std::optional<QByteArray>(kArchiveBytes));
         const QJsonObject body =
@@ -350,6 +360,81 @@ private slots:
         QVERIFY(!fixture.logged(fixture.options().token));
     }
 
+    // What the history keeps of a reply is where a delete goes later and what the person opens:
+    // a reply that names another file, or a download address that is no link, fails the share.
+    void keepsNoReplyThatNamesAnotherFileOrNoLink_data()
+    {
+        QTest::addColumn<bool>("asset");
+        QTest::addColumn<QJsonObject>("reply");
+        QTest::addColumn<QString>("message");
+
+        const QString uploaded = firstFolder(ShareFixture::Options().seed) + QStringLiteral("/a_AbC.zip");
+        const QString another =
+            QStringLiteral("GitHub's reply to the upload could not be read (201): it names another file than "
+                           "the one uploaded");
+        const QString noLink = QStringLiteral("GitHub's reply to the upload could not be read (201): its "
+                                              "download address is not a web address");
+        const QString noId =
+            QStringLiteral("GitHub's reply about the upload could not be read (201): the asset has no id");
+        const auto file = [](const char *name, const QString &path, const QString &link,
+                             const QString &message) {
+            QTest::newRow(name) << false
+                                << QJsonObject{{"content", QJsonObject{{"path", path},
+                                                                       {"sha", "abc"},
+                                                                       {"download_url", link}}}}
+                                << message;
+        };
+        const auto asset = [](const char *name, const QJsonValue &id, const QString &link,
+                              const QString &message) {
+            QTest::newRow(name) << true
+                                << QJsonObject{{"id", id},
+                                               {"name", "a_AbC_x.zip"},
+                                               {"state", "uploaded"},
+                                               {"browser_download_url", link}}
+                                << message;
+        };
+        const QString good = QStringLiteral("https://h.example/a_AbC.zip");
+        file("a path that climbs out", "../../../../user/keys/2", good, another);
+        file("another folder", "Other/a_AbC.zip", good, another);
+        file("a script", uploaded, "javascript:alert(1)", noLink);
+        file("a page in the address", uploaded, "data:text/html,<script>alert(1)</script>", noLink);
+        file("a local file", uploaded, "file:///etc/passwd", noLink);
+        file("no host", uploaded, "https:/a_AbC.zip", noLink);
+        file("a user name before the host", uploaded, "https://github.com@evil.example/a.zip", noLink);
+        file("an escape", uploaded, "https://h.example/a\x1b[2J.zip", noLink);
+        file("a NUL", uploaded, QStringLiteral(u"https://h.example/a\u0000.zip"), noLink);
+        file("a line break", uploaded, "https://h.example/a\r\nX-Injected: 1", noLink);
+        file("a right-to-left override", uploaded, QStringLiteral(u"https://h.example/\u202Epiz.exe"),
+             noLink);
+        file("a bidirectional isolate", uploaded, QStringLiteral(u"https://h.example/\u2067a.zip"), noLink);
+        file("longer than 2,000 characters", uploaded, "https://h.example/" + QString(1983, u'a'), noLink);
+        asset("an asset without an id", 0, good, noId);
+        asset("an asset whose id is no number", "12/../../x", good, noId);
+        asset("an asset whose address is a script", 12, "javascript:alert(1)", noLink);
+    }
+
+    void keepsNoReplyThatNamesAnotherFileOrNoLink()
+    {
+        QFETCH(bool, asset);
+        QFETCH(QJsonObject, reply);
+        QFETCH(QString, message);
+
+        ShareFixture fixture;
+        if (asset)
+            fixture.setSettingsText("GITHUB_CONTENTS_MAX_MB=0\n" + fixture.settingsText());
+        StandInFault fault;
+        fault.status = 201;
+        fault.body = QJsonDocument(reply).toJson(QJsonDocument::Compact);
+        fault.requestFilter = asset ? "POST /repos/velmo-demo/shared-files/releases/" : "PUT ";
+        fixture.server().setFault(asset ? StandInServer::Service::Uploads : StandInServer::Service::GitHub,
+                                  fault);
+        const QString archive = fixture.writeFile(QStringLiteral("a_AbC.zip"), kArchiveBytes);
+
+        const auto outcome = runToEnd(fixture.github().uploadFileAnonymous(archive));
+        QCOMPARE(failureText(outcome->failure), message);
+        QVERIFY(fixture.server().requestsTo(StandInServer::Service::Shortener).isEmpty());
+    }
+
     void sharesTheDownloadAddressWhenShorteningFails_data()
     {
         QTest::addColumn<QString>("fault");
@@ -464,6 +549,28 @@ private slots:
         }
         QVERIFY(fixture.server().storedPaths().isEmpty());
         QVERIFY(!fixture.logged(fixture.options().token));
+    }
+
+    // Never silent, so the inactivity limit never ends it: only the limit on the whole answer does.
+    void givesUpAnAnswerTrickledPastItsLimit()
+    {
+        ShareFixture fixture;
+        fixture.server().setFault(StandInServer::Service::GitHub, faultOf("trickle=100&request=PUT /repos"));
+        fixture.github().setAnswerLimit(std::chrono::milliseconds(1500));
+        const QString archive = fixture.writeFile(QStringLiteral("a_AbC.zip"), kArchiveBytes);
+
+        const auto outcome = runToEnd(fixture.github().uploadFileAnonymous(archive), 20000);
+        QVERIFY(outcome->finished);
+        try {
+            std::rethrow_exception(outcome->failure);
+        } catch (const NetworkError &error) {
+            QCOMPARE(error.message(),
+                     QStringLiteral(
+                         "GitHub took longer than 1500 ms to answer: check the network and try again."));
+        } catch (...) {
+            QFAIL(qPrintable("not a NetworkError: " + failureText(outcome->failure)));
+        }
+        QVERIFY(fixture.server().requestsTo(StandInServer::Service::Shortener).isEmpty());
     }
 
     void readsTheArchiveBeforeSendingAnything()

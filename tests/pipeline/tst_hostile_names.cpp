@@ -3,6 +3,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "support/archive_readers.h"
 #include "support/file_names.h"
 #include "support/share_fixture.h"
@@ -94,11 +98,13 @@ private slots:
         if ((stem + ending).toUtf8().size() <= kNameLimit)
             QCOMPARE(kept, stem);
 
-        // Where it landed: exactly folder/archive name, percent-decoded once, nothing else.
+        // Where it landed: exactly folder/archive name, percent-decoded once, nothing else; a path on
+        // GitHub holds no back-slash, which lands as "_".
+        const QString storedName = QString(outcome.fileName).replace(u'\\', u'_');
         QCOMPARE(fixture.server().storedPaths(),
-                 QStringList{"velmo-demo/shared-files/" + folder + u'/' + outcome.fileName});
+                 QStringList{"velmo-demo/shared-files/" + folder + u'/' + storedName});
         const std::optional<QByteArray> stored =
-            fixture.server().storedFile("velmo-demo", "shared-files", folder + u'/' + outcome.fileName);
+            fixture.server().storedFile("velmo-demo", "shared-files", folder + u'/' + storedName);
         QVERIFY(stored);
 
         QTemporaryDir received;
@@ -110,6 +116,47 @@ private slots:
         QCOMPARE(ArchiveReaders::checkWithPython(archive.fileName(), expected), QStringList());
         QCOMPARE(ArchiveReaders::checkWithUnzip(archive.fileName(), expected), QStringList());
         QCOMPARE(ArchiveReaders::checkWith7Zip(archive.fileName(), expected), QStringList());
+    }
+
+    // A name on disk that is not UTF-8 reaches Velmo (from a drop, the file dialog or the command
+    // line alike) with U+FFFD in place of what Qt cannot read, and that name opens nothing: the
+    // share is refused for that reason, not as a file that does not exist.
+    void refusesANameThatIsNotUtf8_data()
+    {
+        QTest::addColumn<QByteArray>("folder");
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("the file's name")
+            << QByteArray() << QByteArray("bad\xff\xfename.txt")
+            << QStringLiteral(u"bad\ufffd\ufffdname.txt\": its name is not valid UTF-8");
+        QTest::newRow("a folder's name") << QByteArray("dir\xe9") << QByteArray("fine.txt")
+                                         << QStringLiteral(u"the name of the folder \"");
+    }
+
+    void refusesANameThatIsNotUtf8()
+    {
+        QFETCH(QByteArray, folder);
+        QFETCH(QByteArray, name);
+        QFETCH(QString, reason);
+        ShareFixture fixture;
+        QByteArray path = QFile::encodeName(QFileInfo(fixture.writeFile("other.txt", "x")).absolutePath());
+        if (!folder.isEmpty()) {
+            path += '/' + folder;
+            QCOMPARE(::mkdir(path.constData(), 0700), 0);
+        }
+        path += '/' + name;
+        const int fd = ::open(path.constData(), O_CREAT | O_WRONLY, 0600);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::write(fd, "content", 7), 7);
+        ::close(fd);
+
+        // As a file manager drops it: the name's bytes percent-encoded.
+        const QUrl dropped = QUrl::fromEncoded("file://" + path.toPercentEncoding("/"));
+        const ShareOutcome outcome = fixture.shareThroughNotifier({dropped});
+        QVERIFY2(outcome.failure && outcome.failure->contains(reason) &&
+                     !outcome.failure->contains("does not exist"),
+                 qPrintable(outcome.failure.value_or("no failure")));
+        QVERIFY(fixture.server().storedPaths().isEmpty());
     }
 };
 

@@ -222,6 +222,24 @@ private slots:
         QVERIFY(server.requests().isEmpty());
     }
 
+    // Whatever a caller let through, a line break never ends a header early on the wire.
+    void sendsNoHeaderThatHoldsAControlCharacter()
+    {
+        StandInServer server;
+        QVERIFY(server.start());
+        for (const QByteArray &value : {QByteArray("token a\r\nX-Injected: 1"), QByteArray("a\nb"),
+                                        QByteArray("a\0b", 3), QByteArray("a\x7f")}) {
+            HttpRequest request;
+            request.url = server.origin().resolved(QUrl("/user"));
+            request.headers = {{"Accept", "*/*"}, {"Authorization", value}};
+            const auto outcome = runToEnd(HttpClient().send(request));
+            QCOMPARE(failureText(outcome->failure),
+                     QStringLiteral("Nothing was sent: the header Authorization holds a control character."));
+        }
+        QTest::qWait(50);
+        QVERIFY(server.requests().isEmpty());
+    }
+
     void tellsTheTransportsFailuresApart_data()
     {
         QTest::addColumn<QString>("situation");
@@ -232,6 +250,8 @@ private slots:
         QTest::newRow("an answer broken off") << "cut" << Failure::CutOff;
         QTest::newRow("silence past the inactivity limit") << "hang=1" << Failure::TimedOut;
         QTest::newRow("an answer slower than the deadline") << "trickle=40" << Failure::TimedOut;
+        QTest::newRow("an answer slower than its limit after the request")
+            << "answer:trickle=40" << Failure::TimedOut;
         QTest::newRow("the token sent elsewhere") << "elsewhere" << Failure::RedirectRefused;
         QTest::newRow("cancelled") << "cancel" << Failure::Cancelled;
     }
@@ -264,16 +284,28 @@ private slots:
             server.setFault(StandInServer::Service::GitHub, faultOf(QStringLiteral("hang=1")));
             QTimer::singleShot(200, &control, &TransferControl::cancel);
         } else {
-            server.setFault(StandInServer::Service::GitHub, faultOf(situation));
+            server.setFault(StandInServer::Service::GitHub, faultOf(situation.section(u':', -1)));
         }
+        HttpReply::Limit ranOut = HttpReply::Limit::None;
         if (situation == u"hang=1") {
             limit = std::chrono::milliseconds(300);
             request.inactivityLimit = limit;
+            ranOut = HttpReply::Limit::Inactivity;
         } else if (situation.startsWith(u"trickle")) {
             // Never silent for long, so the deadline and only the deadline ends it.
             limit = std::chrono::milliseconds(600);
             request.inactivityLimit = std::chrono::milliseconds(60000);
             request.deadline = limit;
+            ranOut = HttpReply::Limit::Deadline;
+        } else if (situation.startsWith(u"answer:")) {
+            // A body, so the limit starts once its last byte is out.
+            limit = std::chrono::milliseconds(600);
+            request.method = "POST";
+            request.url = server.origin().resolved(QUrl("/repos/velmo-demo/shared-files/releases"));
+            request.body = QByteArray(64 << 10, 'b');
+            request.inactivityLimit = std::chrono::milliseconds(60000);
+            request.answerLimit = limit;
+            ranOut = HttpReply::Limit::Answer;
         }
 
         const auto outcome = runToEnd(HttpClient().send(request, &control), 20000);
@@ -283,6 +315,7 @@ private slots:
         QCOMPARE(reply.status, 0);
         QVERIFY(!reply.answered());
         QCOMPARE(reply.timeout, limit);
+        QCOMPARE(reply.limit, ranOut);
         if (failure == Failure::NoConnection || failure == Failure::CutOff)
             QVERIFY(!reply.networkErrorText.isEmpty());
         QVERIFY(elsewhere.requests().isEmpty());

@@ -4,10 +4,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "services/github_api.h"
 #include "services/github_service.h"
 #include "services/history_service.h"
+#include "services/share_deletion.h"
 #include "services/toast_service.h"
 #include "support/release_asset_share.h"
+#include "support/request_line_recorder.h"
 #include "support/share_fixture.h"
 #include "support/test_http.h"
 
@@ -171,6 +174,82 @@ private slots:
 
         QCOMPARE(removeThroughHistory(entry), QString());
         QVERIFY(history().entries().isEmpty());
+    }
+
+    // Qt's HTTP layer resolves "." and ".." before it writes the request line, so only the line as
+    // it arrives shows where a delete went.
+    void sendsADeleteOnlyToTheSharesOwnAddress_data()
+    {
+        QTest::addColumn<QString>("repository");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<qint64>("assetId");
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<QString>("refusal");
+
+        const QString path = QStringLiteral("Nothing was sent: the path has an empty, \".\" or \"..\" part, "
+                                            "a back-slash or a control character, which no file Velmo shares "
+                                            "has.");
+        const QString repository = QStringLiteral(
+            "Nothing was sent: the repository is not OWNER/NAME as GitHub names repositories.");
+        const QString assetId =
+            QStringLiteral("Nothing was sent: the asset's id is not a number GitHub gave.");
+        const auto file = [](const char *name, const QString &where, const QString &at,
+                             const QByteArray &line, const QString &refusal = {}) {
+            QTest::newRow(name) << where << at << qint64(0) << line << refusal;
+        };
+        const auto asset = [](const char *name, const QString &where, qint64 id, const QByteArray &line,
+                              const QString &refusal = {}) {
+            QTest::newRow(name) << where << QString() << id << line << refusal;
+        };
+        file("a file", "alice/files", "Abc123/report_pdf_X.zip",
+             "DELETE /repos/alice/files/contents/Abc123/report_pdf_X.zip HTTP/1.1");
+        file("what addresses give meaning to stays in the name", "alice/files",
+             "Abc123/a b#?&=%2F..%2Fc%2E%2E.zip",
+             "DELETE /repos/alice/files/contents/Abc123/a%20b%23%3F%26%3D%252F..%252Fc%252E%252E.zip "
+             "HTTP/1.1");
+        file("dots inside a name", "alice/files", "Abc123/..a...b..",
+             "DELETE /repos/alice/files/contents/Abc123/..a...b.. HTTP/1.1");
+        file("climbing into another repository", "alice/files", "../../../bob/secret/contents/important.txt",
+             {}, path);
+        file("climbing to the account", "alice/files", "a/../../../../../user/keys/1", {}, path);
+        file("a dot", "alice/files", "./Abc123/x.zip", {}, path);
+        file("an empty part", "alice/files", "Abc123//x.zip", {}, path);
+        file("a slash at the end", "alice/files", "Abc123/", {}, path);
+        file("a back-slash", "alice/files", "Abc123\\..\\..\\x.zip", {}, path);
+        file("a line break", "alice/files", "Abc123/x\r\nX-Injected: 1.zip", {}, path);
+        file("a repository that climbs", "alice/files/../../../user/keys", "Abc123/x.zip", {}, repository);
+        file("an owner of dots", "./..", "Abc123/x.zip", {}, repository);
+        asset("an asset", "alice/files", 12345, "DELETE /repos/alice/files/releases/assets/12345 HTTP/1.1");
+        asset("an asset without an id", "alice/files", 0, {}, assetId);
+        asset("an asset in a repository that climbs", "alice/../../user", 7, {}, repository);
+    }
+
+    void sendsADeleteOnlyToTheSharesOwnAddress()
+    {
+        QFETCH(QString, repository);
+        QFETCH(QString, path);
+        QFETCH(qint64, assetId);
+        QFETCH(QByteArray, line);
+        QFETCH(QString, refusal);
+
+        testing::RequestLineRecorder recorder;
+        const GithubApi api(Settings::fromText(
+            QStringLiteral("GITHUB_TOKEN=ghp_recorded0123\nGITHUB_USERNAME=settings-owner\n"
+                           "GITHUB_REPO_NAME=settings-repo\nGITHUB_API_BASE_URL=%1\n")
+                .arg(recorder.origin().toString())));
+        UploadedShare share;
+        share.owner = repository.section(u'/', 0, 0);
+        share.repo = repository.section(u'/', 1);
+        share.storage =
+            path.isNull() ? UploadedShare::Storage::ReleaseAsset : UploadedShare::Storage::Contents;
+        share.path = path;
+        share.blobSha = QStringLiteral("0123456789abcdef0123456789abcdef01234567");
+        share.assetId = assetId;
+
+        const auto outcome = runToEnd(ShareDeletion::deleteShare(&api, share, QStringLiteral("m")));
+        QVERIFY(outcome->finished);
+        QCOMPARE(failureText(outcome->failure), refusal);
+        QCOMPARE(recorder.lines(), line.isEmpty() ? QList<QByteArray>() : QList<QByteArray>{line});
     }
 
     void keepsTheShareAndSaysWhyWhenRefused_data()

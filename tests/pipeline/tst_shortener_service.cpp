@@ -199,7 +199,7 @@ private slots:
         QCOMPARE(fixture->server().requestsTo(StandInServer::Service::Shortener).size(), 6);
         QCOMPARE(fixture->messages(LogLevel::Error), QStringList{"Get Request Failed."});
         QCOMPARE(fixture->entries().last().error.value_or(QString()),
-                 QStringLiteral("The link shortener's reply was cut off: Too many redirects"));
+                 QStringLiteral("The link shortener's redirects went round in a loop."));
     }
 
     // A private file's download address carries an access token; a shortener is a third party.
@@ -264,6 +264,31 @@ private slots:
                                                     << "The link shortener's reply could not be read: "
                                                        "\"<html><body>Service busy</body></html>\" is no "
                                                        "web address";
+        // Only a web address becomes the link on screen, on the clipboard, in the QR code and in
+        // the history.
+        const QString notALink =
+            QStringLiteral("The link shortener's answer is not a web address Velmo shares");
+        const auto classicAnswers = [&notALink](const char *name, const QString &link) {
+            QTest::newRow(name) << "classic"
+                                << "status=201&body={\"result\":{\"full_short_link\":\"" + link + "\"}}"
+                                << notALink;
+        };
+        classicAnswers("classic answers a script", "javascript:alert(1)");
+        classicAnswers("classic answers a page", "data:text/html,<script>alert(1)</script>");
+        classicAnswers("classic answers a local file", "file:///etc/passwd");
+        classicAnswers("classic answers an escape", "https://s.example/a\\u001b[2J");
+        classicAnswers("classic answers a NUL", "https://s.example/a\\u0000b");
+        classicAnswers("classic answers a line break", "https://s.example/a\\r\\nb");
+        classicAnswers("classic answers a right-to-left override", "https://s.example/\\u202Efdp.exe");
+        classicAnswers("classic answers 2,001 characters", "https://s.example/" + QString(1983, u'a'));
+        QTest::newRow("isgd answers a script")
+            << "isgd"
+            << R"x(status=200&body={"shorturl":"javascript:alert(1)"})x"
+            << "The link shortener's reply could not be read: it has no short link";
+        QTest::newRow("tinyurl answers a script")
+            << "tinyurl"
+            << "status=200&body=javascript:alert(1)"
+            << "The link shortener's reply could not be read: \"javascript:alert(1)\" is no web address";
         for (const char *protocol : {"classic", "isgd", "tinyurl"}) {
             QTest::addRow("%s never answers", protocol)
                 << protocol << "hang=1"

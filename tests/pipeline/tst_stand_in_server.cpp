@@ -332,6 +332,59 @@ private slots:
         QVERIFY(m_server->storedAssets().isEmpty());
     }
 
+    void speaksWhatTheExpiryWorkflowUses()
+    {
+        // A workflow file: written like any other, then listed by GitHub's Actions as active.
+        const QByteArray workflow = ".github/workflows/velmo-expire.yml";
+        QCOMPARE(put(workflow, putBody("name: Delete expired Velmo shares\non: push\n")).status, 201);
+        HttpResult got = api("GET", "/repos/velmo-demo/shared-files/contents/" + workflow);
+        // Base64 in lines of 60, as GitHub sends a file's content.
+        QVERIFY(jsonOf(got).value("content").toString().endsWith(u'\n'));
+        got = api("GET", "/repos/velmo-demo/shared-files/actions/workflows/velmo-expire.yml");
+        QCOMPARE(got.status, 200);
+        QCOMPARE(jsonOf(got).value("name").toString(), QStringLiteral("Delete expired Velmo shares"));
+        QCOMPARE(jsonOf(got).value("state").toString(), QStringLiteral("active"));
+        const QByteArray id = QByteArray::number(jsonOf(got).value("id").toInteger());
+        m_server->setWorkflowState("velmo-demo", "shared-files", "velmo-expire.yml", "disabled_inactivity");
+        QCOMPARE(api("PUT", "/repos/velmo-demo/shared-files/actions/workflows/" + id + "/enable").status,
+                 204);
+        QCOMPARE(m_server->workflowState("velmo-demo", "shared-files", "velmo-expire.yml"),
+                 QStringLiteral("active"));
+        QCOMPARE(api("GET", "/repos/velmo-demo/shared-files/actions/workflows/other.yml").status, 404);
+
+        // Without the Workflows permission, or a classic token without the scope: 404, as GitHub.
+        StandInRepository looks;
+        looks.canWriteWorkflows = false;
+        m_server->addRepository("velmo-demo", "shared-files", looks);
+        QCOMPARE(put(".github/workflows/more.yml", putBody("x")).status, 404);
+        QCOMPARE(put("elsewhere.yml", putBody("x")).status, 201);
+        m_server->addRepository("velmo-demo", "shared-files");
+        m_server->setClassicScopes(QStringList{"repo"});
+        got = put(".github/workflows/more.yml", putBody("x"));
+        QCOMPARE(got.status, 404);
+        QCOMPARE(got.header("X-OAuth-Scopes"), QByteArray("repo"));
+
+        // A release's assets in pages, with GitHub's Link header, and their labels.
+        const qint64 release = jsonOf(createRelease()).value("id").toInteger();
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(
+                uploadAsset(release, "a" + QByteArray::number(i) + ".zip&label=expires%3Dsoon", "z").status,
+                201);
+        const QByteArray list =
+            "/repos/velmo-demo/shared-files/releases/" + QByteArray::number(release) + "/assets";
+        got = api("GET", list + "?per_page=2");
+        QCOMPARE(QJsonDocument::fromJson(got.body).array().size(), 2);
+        QCOMPARE(QJsonDocument::fromJson(got.body).array().at(0)["label"].toString(),
+                 QStringLiteral("expires=soon"));
+        const QByteArray next = m_server->origin().toEncoded() + list + "?per_page=2&page=2";
+        QVERIFY2(got.header("Link").startsWith("<" + next + ">; rel=\"next\""),
+                 got.header("Link").constData());
+        got = api("GET", list + "?per_page=2&page=2");
+        QCOMPARE(QJsonDocument::fromJson(got.body).array().size(), 1);
+        QVERIFY(!got.header("Link").contains("rel=\"next\""));
+        QVERIFY(api("GET", list).header("Link").isEmpty());
+    }
+
     void deletesFilesAndAssetsForGoodOnceAsked()
     {
         const HttpResult created = put("F/a%20b.zip", putBody("file bytes"));

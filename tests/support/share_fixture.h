@@ -15,6 +15,7 @@
 #include <QTest>
 
 #include "providers/file_notifier.h"
+#include "services/expiry_service.h"
 #include "services/file_service.h"
 #include "services/github_service.h"
 #include "services/history_service.h"
@@ -103,6 +104,7 @@ public:
         locator().registerLazySingleton<ToastService>([] { return std::make_unique<ToastService>(); });
         locator().registerLazySingleton<HistoryService>(
             [path = historyPath()] { return std::make_unique<HistoryService>(path); });
+        locator().registerLazySingleton<ExpiryService>([] { return std::make_unique<ExpiryService>(); });
     }
 
     ~ShareFixture() { resetProcessState(); }

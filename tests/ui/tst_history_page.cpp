@@ -14,7 +14,9 @@
 #include "app/setup_locator.h"
 #include "platform/clipboard.h"
 #include "platform/os.h"
+#include "quick_support/driven_expiry_clock.h"
 #include "quick_support/quick_items.h"
+#include "services/expiry_service.h"
 #include "services/history_file.h"
 #include "services/history_service.h"
 #include "services/locator.h"
@@ -78,6 +80,8 @@ private:
     QQuickWindow *m_window = nullptr;
     std::unique_ptr<testing::HomeScreen> m_screen;
     QList<DeveloperLogEntry> m_entries;
+    //! What the expiry of shares takes the time to be: 15:00 on 3 March 2024, local time.
+    std::unique_ptr<quick_support::DrivenExpiryClock> m_expiryClock;
 
     //! The page in a window of its own, on the history `shares` and settings that point GitHub at
     //! an address where nothing answers.
@@ -88,6 +92,7 @@ private:
             QStringLiteral("GITHUB_TOKEN=ghp_unusedToken123\nGITHUB_USERNAME=someone\n"
                            "GITHUB_REPO_NAME=files\nGITHUB_API_BASE_URL=http://127.0.0.1:9\n")));
         platform::setOsOverride(platform::Os::Linux);
+        locator().get<ExpiryService>().setClock(m_expiryClock->handle());
         m_engine = std::make_unique<QQmlApplicationEngine>();
         findVelmoQmlModules(*m_engine);
         m_engine->loadData(
@@ -132,6 +137,8 @@ private slots:
         testing::failOnQmlWarnings();
         testing::startFromFreshProcessState(m_entries);
         QFile::remove(HistoryService::defaultPath());
+        m_expiryClock =
+            std::make_unique<quick_support::DrivenExpiryClock>(QDateTime(QDate(2024, 3, 3), QTime(15, 0)));
     }
 
     void cleanup()
@@ -170,6 +177,34 @@ private slots:
             QCOMPARE(rowText(i, "rowSize"), sizes.at(i));
         }
         QVERIFY(!m_screen->shown(QStringLiteral("emptyText")));
+    }
+
+    void aFolderShowsWithItsFiles_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<qint64>("folderFiles");
+        QTest::addColumn<int>("items");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("a folder") << "en_US" << qint64(123) << 1 << "Photos/ (123 files)";
+        QTest::newRow("one file in it") << "en_US" << qint64(1) << 1 << "Photos/ (1 file)";
+        QTest::newRow("an empty folder") << "en_US" << qint64(0) << 1 << "Photos/ (0 files)";
+        QTest::newRow("the count in the person's locale")
+            << "de_DE" << qint64(12345) << 1 << "Photos/ (12.345 files)";
+        QTest::newRow("a folder and two more") << "en_US" << qint64(7) << 3 << "Photos/ (7 files) + 2 files";
+    }
+
+    void aFolderShowsWithItsFiles()
+    {
+        QFETCH(QString, locale);
+        QFETCH(qint64, folderFiles);
+        QFETCH(int, items);
+        QFETCH(QString, name);
+        HistoryEntry folder =
+            kept(QStringLiteral("Photos"), items, 4096, QDateTime(QDate(2024, 3, 3), QTime(14, 5)), false,
+                 QStringLiteral("https://short.example/photos"));
+        folder.folderFiles = folderFiles;
+        load({folder}, locale);
+        QCOMPARE(rowText(0, "rowName"), name);
     }
 
     void searchNarrowsTheListByName()
@@ -290,6 +325,43 @@ private slots:
         QCOMPARE(rowText(row, "rowProblem"), QString());
     }
 
+    // A history file is outside text too: what it says of a share never takes a delete elsewhere.
+    void aDeleteThatWouldLeaveTheSharesPlaceIsRefusedOnItsRow_data()
+    {
+        QTest::addColumn<HistoryEntry>("entry");
+        QTest::addColumn<QString>("reason");
+
+        HistoryEntry climbing = threeShares().at(1);
+        climbing.share.path = QStringLiteral("../../../bob/secret/contents/important.txt");
+        HistoryEntry elsewhere = threeShares().at(1);
+        elsewhere.share.repo = QStringLiteral("files/../../../user/keys");
+        HistoryEntry noId = threeShares().at(0);
+        noId.share.assetId = 0;
+        QTest::newRow("a path that climbs out") << climbing
+                                                << "Nothing was sent: the path has an empty, \".\" or \"..\" "
+                                                   "part, a back-slash or a control character, which no file "
+                                                   "Velmo shares has.";
+        QTest::newRow("a repository that climbs out")
+            << elsewhere
+            << "Nothing was sent: the repository is not OWNER/NAME as GitHub names repositories.";
+        QTest::newRow("an asset without an id")
+            << noId << "Nothing was sent: the asset's id is not a number GitHub gave.";
+    }
+
+    void aDeleteThatWouldLeaveTheSharesPlaceIsRefusedOnItsRow()
+    {
+        QFETCH(HistoryEntry, entry);
+        QFETCH(QString, reason);
+        load({entry});
+        clickInRow(0, "deleteButton");
+        QTRY_VERIFY(m_screen->shown(QStringLiteral("deleteConfirmation")));
+        m_screen->click(QStringLiteral("confirmDeleteButton"));
+
+        QTRY_COMPARE(rowText(0, "rowProblem"), reason);
+        QCOMPARE(list()->property("count").toInt(), 1);
+        QCOMPARE(locator().get<HistoryService>().entries().size(), 1);
+    }
+
     void aDeleteThatFailsKeepsTheRowWithItsReason()
     {
         load(threeShares());
@@ -307,6 +379,95 @@ private slots:
         QCOMPARE(rowText(1, "rowDate"), QStringLiteral("3/2/24 9:30 AM"));
         QCOMPARE(list()->property("count").toInt(), 3);
         QCOMPARE(locator().get<HistoryService>().entries().size(), 3);
+    }
+
+    void rowsTellTheTimeLeftAndAnExpiredShareIsGreyedWithoutItsLink()
+    {
+        const QDateTime now = m_expiryClock->now();
+        QList<HistoryEntry> shares = threeShares();
+        shares[0].expiresAt = now.addSecs(3 * 3600 - 600);
+        shares[1].expiresAt = now.addSecs(90);
+        shares[2].expiresAt = now.addSecs(-3600);
+        shares[2].deletedAt = shares[2].expiresAt;
+        for (HistoryEntry &entry : shares)
+            entry.share.expiresAt = entry.expiresAt;
+        shares << kept(QStringLiteral("kept.txt"), 1, 10, QDateTime(QDate(2024, 1, 1), QTime(8, 0)), false,
+                       QStringLiteral("https://short.example/kept"));
+        load(shares);
+        const testing::HistoryScreen page(*m_screen);
+        const auto shown = [&](int at, const char *name) {
+            QQuickItem *child = quick_support::findItem(page.row(at), QString::fromLatin1(name));
+            return child && child->isVisible();
+        };
+        const auto nameColour = [&](int at) {
+            return quick_support::findItem(page.row(at), QStringLiteral("rowName"))
+                ->property("color")
+                .value<QColor>();
+        };
+
+        QCOMPARE(rowText(0, "rowTimeLeft"), QStringLiteral("expires in 3 h"));
+        QCOMPARE(rowText(1, "rowTimeLeft"), QStringLiteral("expires in 2 min"));
+        QCOMPARE(rowText(2, "rowTimeLeft"), QStringLiteral("expired"));
+        QVERIFY(!shown(3, "rowTimeLeft"));
+        for (int at : {0, 1, 3})
+            QVERIFY(shown(at, "copyButton") && shown(at, "qrButton") && nameColour(at) == QColor("white"));
+        // An expired share's link is not handed out: no copy, no QR, its name greyed.
+        QVERIFY(!shown(2, "copyButton") && !shown(2, "qrButton") && shown(2, "deleteButton"));
+        QCOMPARE(nameColour(2), QColor(QStringLiteral("#73ffffff")));
+
+        // Its time over, a share turns to expired at once, and a deletion that cannot go through
+        // says why on its row. GitHub's address here answers nothing.
+        ExpiryService &expiry = locator().get<ExpiryService>();
+        expiry.start();
+        m_expiryClock->advance(std::chrono::seconds(90));
+        QCOMPARE(rowText(1, "rowTimeLeft"), QStringLiteral("expired"));
+        QVERIFY(!shown(1, "copyButton") && !shown(1, "qrButton"));
+        QCOMPARE(rowText(0, "rowTimeLeft"), QStringLiteral("expires in 3 h"));
+        QTRY_COMPARE_WITH_TIMEOUT(rowText(1, "rowProblem"),
+                                  QStringLiteral("could not be deleted: GitHub could not be reached at "
+                                                 "127.0.0.1: check the network and GITHUB_API_BASE_URL."),
+                                  20000);
+        QVERIFY(shown(1, "rowProblem"));
+        QCOMPARE(list()->property("count").toInt(), 4);
+    }
+
+    void aShareDeletedAsItExpiredOnlyLeavesTheList_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("release asset")
+            << 0
+            << QStringLiteral(u"“holiday.iso” expired and was deleted from the releases of "
+                              u"someone/files for good. It will be taken off this list.");
+        QTest::newRow("committed file")
+            << 1
+            << QStringLiteral(u"“report.pdf” expired and was deleted from someone/files. It "
+                              u"will be taken off this list. The file stays in the repository’s git "
+                              u"history, where anyone who can read the repository can still find it.");
+    }
+
+    void aShareDeletedAsItExpiredOnlyLeavesTheList()
+    {
+        QFETCH(int, row);
+        QFETCH(QString, says);
+        QList<HistoryEntry> shares = threeShares();
+        for (HistoryEntry &entry : shares) {
+            entry.expiresAt = m_expiryClock->now().addSecs(-60);
+            entry.deletedAt = entry.expiresAt;
+        }
+        load(shares);
+
+        clickInRow(row, "deleteButton");
+        QTRY_VERIFY(m_screen->shown(QStringLiteral("deleteConfirmation")));
+        QCOMPARE(m_screen->text(QStringLiteral("confirmationTitle")),
+                 QStringLiteral("Remove from the list?"));
+        QCOMPARE(m_screen->text(QStringLiteral("confirmationText")), says);
+        m_screen->click(QStringLiteral("confirmDeleteButton"));
+        // Nothing is asked of GitHub, whose address here answers nothing: the row goes at once.
+        QTRY_COMPARE(list()->property("count").toInt(), 2);
+        QCOMPARE(locator().get<HistoryService>().entries().size(), 2);
+        for (const DeveloperLogEntry &entry : m_entries)
+            QVERIFY2(entry.level != LogLevel::Error, qPrintable(entry.message));
     }
 };
 

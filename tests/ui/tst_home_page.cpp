@@ -101,11 +101,13 @@ private:
     std::unique_ptr<quick_support::FakeShareState> m_state;
     QList<DeveloperLogEntry> m_entries;
 
-    //! The view with a share state the test sets by hand (no request leaves the process).
-    void loadWithFakeState(Os os, QSize size = QSize(720, 512))
+    //! The view with a share state the test sets by hand (no request leaves the process), on
+    //! settings with `moreSettings` added.
+    void loadWithFakeState(Os os, QSize size = QSize(720, 512), const QString &moreSettings = {})
     {
         setupLocator(testing::loadedSettings(
-            QStringLiteral("GITHUB_TOKEN=ghp_unused\nGITHUB_USERNAME=u\nGITHUB_REPO_NAME=r\n")));
+            QStringLiteral("GITHUB_TOKEN=ghp_unused\nGITHUB_USERNAME=u\nGITHUB_REPO_NAME=r\n") +
+            moreSettings));
         load(os, size);
         if (QTest::currentTestFailed())
             return;
@@ -440,10 +442,13 @@ private slots:
         }
         if (rows.contains("linkRow"))
             QCOMPARE(text("linkText"), theLink);
+        // The fake's share has no lifetime: it stays until deleted by hand.
         QCOMPARE(
             text("notice"),
-            QStringLiteral(
-                "Files are uploaded to your GitHub repository. Anyone with the link can download them."));
+            rows.contains("linkRow")
+                ? QStringLiteral("The link works until you delete it.")
+                : QStringLiteral("Files are uploaded to your GitHub repository. Anyone with the link can "
+                                 "download them."));
         QCOMPARE(item("notice")->property("font").value<QFont>().pixelSize(), os == Os::Linux ? 12 : 10);
     }
 
@@ -999,6 +1004,116 @@ private slots:
         QCOMPARE(text("notice"), usual);
     }
 
+    void theNoticeSaysWhatBecomesOfTheShare_data()
+    {
+        QTest::addColumn<bool>("isPrivate");
+        QTest::addColumn<bool>("done");
+        QTest::addColumn<QString>("lifetime");
+        QTest::addColumn<QString>("notice");
+
+        const QString usual = QStringLiteral(
+            "Files are uploaded to your GitHub repository. Anyone with the link can download them.");
+        const QString closed =
+            QStringLiteral(" If Velmo is closed then, it deletes the file when it next starts.");
+        const QString privately =
+            QStringLiteral("This repository is private: its links stop working for others within minutes.");
+        QTest::newRow("before a share") << false << false << "15h" << usual;
+        QTest::newRow("15 hours") << false << true << "15h"
+                                  << "The link stops working in 15 hours." + closed;
+        QTest::newRow("a minute") << false << true << "1m"
+                                  << "The link stops working in 1 minute." + closed;
+        QTest::newRow("never") << false << true << "never"
+                               << "The link works until you delete it.";
+        QTest::newRow("private, before a share") << true << false << "15h" << privately;
+        QTest::newRow("private, 7 days")
+            << true << true << "7d" << privately + " Velmo deletes the file in 7 days.";
+        QTest::newRow("private, never") << true << true << "never" << privately;
+    }
+
+    void theNoticeSaysWhatBecomesOfTheShare()
+    {
+        QFETCH(bool, isPrivate);
+        QFETCH(bool, done);
+        QFETCH(QString, lifetime);
+        QFETCH(QString, notice);
+        loadWithFakeState(Os::Linux);
+        m_state->setPrivateRepository(isPrivate);
+        m_state->setShareLifetime(*ShareLifetime::parse(lifetime));
+        m_state->setPhase(done ? Phase::Done : Phase::Idle);
+        QCOMPARE(text("notice"), notice);
+    }
+
+    void theLifetimeChoiceOffersTheSettingsOwnAndGoesWithTheNextShare_data()
+    {
+        QTest::addColumn<QString>("setting");
+        QTest::addColumn<QStringList>("labels");
+        QTest::addColumn<int>("chosen");
+
+        QTest::newRow("the default") << QString()
+                                     << QStringList({"30 minutes", "15 hours", "7 days", "never"}) << 1;
+        QTest::newRow("one of the four")
+            << "SHARE_LIFETIME=7D" << QStringList({"30 minutes", "15 hours", "7 days", "never"}) << 2;
+        QTest::newRow("one of its own, in its place")
+            << "SHARE_LIFETIME=120m" << QStringList({"30 minutes", "2 hours", "15 hours", "7 days", "never"})
+            << 1;
+        QTest::newRow("never") << "SHARE_LIFETIME=never"
+                               << QStringList({"30 minutes", "15 hours", "7 days", "never"}) << 3;
+    }
+
+    void theLifetimeChoiceOffersTheSettingsOwnAndGoesWithTheNextShare()
+    {
+        QFETCH(QString, setting);
+        QFETCH(QStringList, labels);
+        QFETCH(int, chosen);
+        loadWithFakeState(Os::Linux, QSize(720, 512), setting);
+        settle(0);
+        const auto shownChoice = [this](int at) {
+            return item(qPrintable(QStringLiteral("lifetimeChoice%1").arg(at)));
+        };
+        for (int at = 0; at < labels.size(); ++at) {
+            QVERIFY2(shownChoice(at) && shownChoice(at)->isVisible(), qPrintable(labels.at(at)));
+            QCOMPARE(shownChoice(at)->property("modelData").toString(), labels.at(at));
+            QCOMPARE(shownChoice(at)->property("chosen").toBool(), at == chosen);
+        }
+        QVERIFY(!shownChoice(int(labels.size())));
+        // Below the rows, within the window, clear of the corner buttons.
+        const QRectF pill = sceneRect("lifetimePill");
+        QVERIFY2(pill.top() >= sceneRect("notice").bottom() && pill.bottom() <= 512 &&
+                     !pill.intersects(sceneRect("cornerButtons")),
+                 qPrintable(describe(pill)));
+
+        // Untouched, a share takes the settings' lifetime.
+        dropFiles({QUrl::fromLocalFile("/tmp/a.txt")});
+        QVERIFY(m_state->lifetimes == (QList<std::optional<ShareLifetime::Value>>{std::nullopt}));
+
+        // A tap on the first choice, then the arrow keys once the pill has the focus.
+        QTest::mouseClick(m_window, Qt::LeftButton, Qt::NoModifier, centreOf("lifetimeChoice0"));
+        QVERIFY(shownChoice(0)->property("chosen").toBool());
+        dropFiles({QUrl::fromLocalFile("/tmp/b.txt")});
+        QVERIFY(m_state->lifetimes.last() == ShareLifetime::parse(QStringLiteral("30m")));
+
+        item("lifetimePill")->forceActiveFocus();
+        QTest::keyClick(m_window, Qt::Key_Left);
+        QVERIFY(shownChoice(0)->property("chosen").toBool());
+        for (int i = 0; i < 10; ++i)
+            QTest::keyClick(m_window, Qt::Key_Right);
+        QVERIFY(shownChoice(int(labels.size()) - 1)->property("chosen").toBool());
+        m_state->notifier().getLinkFromFilePicker();
+        QCOMPARE(m_state->lifetimes.size(), 3);
+        QVERIFY(m_state->lifetimes.last() == std::optional<ShareLifetime::Value>(ShareLifetime::Value()));
+    }
+
+    void tabReachesTheLifetimeChoice()
+    {
+        loadWithFakeState(Os::Linux);
+        settle(0);
+        QVERIFY(!item("lifetimePill")->hasActiveFocus());
+        QTest::keyClick(m_window, Qt::Key_Tab);
+        QTRY_VERIFY(item("lifetimePill")->hasActiveFocus());
+        QTest::keyClick(m_window, Qt::Key_Right);
+        QVERIFY(item("lifetimeChoice2")->property("chosen").toBool());
+    }
+
     // ---------------------------------------------------------------------------------------
     // QR overlay
 
@@ -1097,6 +1212,50 @@ private slots:
             QQmlProperty(item("qrCode"), "Accessible.name", qmlContext(item("qrCode"))).read().toString(),
             QStringLiteral("qr code"));
         QCOMPARE(decodeQrInWindow(), QStringLiteral("https://short.example/Zq9-long_path?id=42&v=%C3%A9"));
+    }
+
+    // A QR code at level L holds at most 2,953 bytes: a link within 2,000 characters passes that
+    // only with characters that take more than one byte.
+    void aLinkNoQrCodeCanHoldIsSaidSo_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<bool>("fits");
+        // 23 + 2 x 1,465 = 2,953 bytes, and 22 + 2 x 1,466 = 2,954, both 1,488 characters.
+        QTest::newRow("2,953 bytes") << QStringLiteral("https://short.example/x") + QString(1465, QChar(0xE9))
+                                     << true;
+        QTest::newRow("2,954 bytes") << QStringLiteral("https://short.example/") + QString(1466, QChar(0xE9))
+                                     << false;
+    }
+
+    void aLinkNoQrCodeCanHoldIsSaidSo()
+    {
+        QFETCH(QString, link);
+        QFETCH(bool, fits);
+        QCOMPARE(link.size(), 1488);
+        loadWithFakeState(Os::Windows);
+        m_state->setPhase(Phase::Done, QStringLiteral("x.zip"), link);
+        settle(0);
+        // The row shows the link, cut in its middle, and copies it whole.
+        QCOMPARE(text("linkText"), link);
+        QCOMPARE(item("linkText")->property("truncated").toBool(), true);
+        click("qrCard");
+        settle(400);
+        QVERIFY(shown("qrOverlay"));
+        QCOMPARE(item("qrCode")->property("modules").toInt(), fits ? 177 : 0);
+        QCOMPARE(shown("qrTooLong"), !fits);
+        if (!fits) {
+            QCOMPARE(text("qrTooLong"),
+                     QStringLiteral("This link is too long for a QR code. Copy it instead."));
+            // The words stand inside the box, on as many lines as they need.
+            (void)m_window->grabWindow();
+            QVERIFY2(sceneRect("qrBox").contains(sceneRect("qrTooLong")),
+                     qPrintable(describe(sceneRect("qrTooLong"))));
+            QVERIFY(!item("qrTooLong")->property("truncated").toBool());
+        }
+        QCOMPARE(text("qrLinkText"), link);
+        click("qrOverlayCard");
+        click("copyCard");
+        QCOMPARE(platform::clipboardText(), link);
     }
 };
 

@@ -96,6 +96,32 @@ private slots:
         }
     }
 
+    // Byte mode at version 40, level L, holds 2,953 bytes: a link's UTF-8, not its characters.
+    void theLongestTextIsHeldAndOneByteMoreIsNot_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("modules");
+        QTest::newRow("2,953 bytes of ASCII") << QString(2953, QLatin1Char('x')) << 177;
+        QTest::newRow("2,954 bytes of ASCII") << QString(2954, QLatin1Char('x')) << 0;
+        QTest::newRow("a 1,488-character link of 2,953 bytes")
+            << QStringLiteral("https://short.example/x") + QString(1465, QChar(0xE9)) << 177;
+        QTest::newRow("a 1,488-character link of 2,954 bytes")
+            << QStringLiteral("https://short.example/") + QString(1466, QChar(0xE9)) << 0;
+    }
+
+    void theLongestTextIsHeldAndOneByteMoreIsNot()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, modules);
+        const auto symbol = painters::qr_symbol::encode(text);
+        QCOMPARE(symbol ? symbol->size : 0, modules);
+        if (symbol)
+            QCOMPARE(formatLevel(*symbol), 1);
+        QrCodeView view;
+        view.setText(text);
+        QCOMPARE(view.modules(), modules);
+    }
+
     void aTextTooLongLeavesAnEmptyBox()
     {
         const QString tooLong(3000, QLatin1Char('x'));

@@ -161,6 +161,23 @@ private slots:
             << qint64(5)
             << "GitHub sent the request to another address; it was not followed, so the token stayed with "
                "GitHub.";
+        QTest::newRow("a loop of redirects")
+            << noAnswer(QNetworkReply::TooManyRedirectsError, GithubReply::Failure::RedirectLoop)
+            << Route::Repository << qint64(-1)
+            << "GitHub's redirects went round in a loop; the request was given up: try again later.";
+        QTest::newRow("redirects without end")
+            << noAnswer(QNetworkReply::TooManyRedirectsError, GithubReply::Failure::RedirectRefused)
+            << Route::Repository << qint64(-1)
+            << "GitHub redirected the request more than 5 times; it was given up: try again later.";
+        QTest::newRow("an answer past its limit") <<
+            [] {
+                GithubReply reply = noAnswer(QNetworkReply::NoError, GithubReply::Failure::TimedOut);
+                reply.limit = GithubReply::Limit::Answer;
+                reply.timeout = std::chrono::milliseconds(120000);
+                return reply;
+            }() << Route::Contents << qint64(5)
+                                                  << "GitHub took longer than 120 seconds to answer: check "
+                                                     "the network and try again.";
         QTest::newRow("other network failure")
             << noAnswer(QNetworkReply::TemporaryNetworkFailureError) << Route::Contents << qint64(5)
             << "The network failed on the way to GitHub: check the network and try again (the network "

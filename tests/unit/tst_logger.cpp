@@ -341,6 +341,44 @@ private slots:
         QVERIFY(written.contains("ERROR : Authorization: token [redacted]\n"));
     }
 
+    void redactsOnlyWholeSecrets_data()
+    {
+        QTest::addColumn<QString>("secret");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("redacted");
+
+        QTest::newRow("inside a longer word") << "tok"
+                                              << "Paste the token: tok."
+                                              << "Paste the token: [redacted].";
+        QTest::newRow("at the start of a word") << "ghp_abc12345"
+                                                << "ghp_abc12345x"
+                                                << "ghp_abc12345x";
+        QTest::newRow("at the end of a word") << "ghp_abc12345"
+                                              << "xghp_abc12345"
+                                              << "xghp_abc12345";
+        QTest::newRow("between punctuation") << "ghp_abc12345"
+                                             << "\"ghp_abc12345\",(ghp_abc12345)=ghp_abc12345&"
+                                             << "\"[redacted]\",([redacted])=[redacted]&";
+        QTest::newRow("at both ends") << "ghp_abc12345"
+                                      << "ghp_abc12345 and ghp_abc12345"
+                                      << "[redacted] and [redacted]";
+        QTest::newRow("after a percent-escape") << "ghp_abc12345"
+                                                << "q=Bearer%20ghp_abc12345%26x"
+                                                << "q=Bearer%20[redacted]%26x";
+        QTest::newRow("a secret that begins with punctuation") << "-x_secret"
+                                                               << "a-x_secret"
+                                                               << "a[redacted]";
+    }
+
+    void redactsOnlyWholeSecrets()
+    {
+        QFETCH(QString, secret);
+        QFETCH(QString, text);
+        QFETCH(QString, redacted);
+        Logger::addSecret(secret);
+        QCOMPARE(Logger::redacted(text), redacted);
+    }
+
     void resetForgetsSecrets()
     {
         Logger::addSecret(QStringLiteral("s3cret"));

@@ -90,8 +90,8 @@ private slots:
 
     void anUnknownShortenerIsAProblemOfItsLine()
     {
-        const Settings settings =
-            Settings::fromText("GITHUB_TOKEN=t\nGITHUB_USERNAME=o\nGITHUB_REPO_NAME=r\nSHORTENER=bitly");
+        const Settings settings = Settings::fromText(
+            "GITHUB_TOKEN=ghp_token8\nGITHUB_USERNAME=o\nGITHUB_REPO_NAME=r\nSHORTENER=bitly");
         const QString expected =
             QStringLiteral("Line 4: SHORTENER in the settings is \"bitly\", which is not a link "
                            "shortener Velmo knows; use one of classic, isgd, tinyurl or none.");
@@ -138,10 +138,11 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QStringList>("problems");
 
-        const QString complete = QStringLiteral("GITHUB_TOKEN=t\nGITHUB_USERNAME=o\nGITHUB_REPO_NAME=r\n");
+        const QString complete =
+            QStringLiteral("GITHUB_TOKEN=ghp_token8\nGITHUB_USERNAME=o\nGITHUB_REPO_NAME=r\n");
         QTest::newRow("settings that work") << complete << QStringList();
-        QTest::newRow("one key missing")
-            << "GITHUB_TOKEN=t\nGITHUB_REPO_NAME=r" << QStringList({"GITHUB_USERNAME is missing or empty."});
+        QTest::newRow("one key missing") << "GITHUB_TOKEN=ghp_token8\nGITHUB_REPO_NAME=r"
+                                         << QStringList({"GITHUB_USERNAME is missing or empty."});
         QTest::newRow("every key missing")
             << "# nothing yet"
             << QStringList({"GITHUB_TOKEN, GITHUB_USERNAME and GITHUB_REPO_NAME are missing or empty."});
@@ -174,6 +175,106 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QStringList, problems);
         QCOMPARE(Settings::fromText(text).problems(), problems);
+    }
+
+    void takesOnlyWhatGitHubWouldTake_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("problem");
+
+        const QString token = QStringLiteral("GITHUB_TOKEN holds a space, a control character (a line break, "
+                                             "a tab) or a letter outside ASCII, which no GitHub token has: "
+                                             "paste the token again.");
+        const QString shortToken = QStringLiteral(
+            "GITHUB_TOKEN is shorter than 8 characters, which no GitHub token is: paste the whole token.");
+        const QString owner = QStringLiteral("GITHUB_USERNAME is not a GitHub account name: letters, digits "
+                                             "and single hyphens, not first or last, at most 39 characters.");
+        const QString repo = QStringLiteral(
+            "GITHUB_REPO_NAME is not a GitHub repository name: letters, digits, \"-\", \"_\" and \".\", at "
+            "most 100 characters, and neither \".\" nor \"..\".");
+        const auto row = [](const char *name, const QString &line, const QString &problem = {}) {
+            QTest::newRow(name) << line << problem;
+        };
+        // In double quotes, \n is a line break.
+        row("token: a header after a line break", "GITHUB_TOKEN=\"ghp_tokenA\\nX-Injected: 1\"", token);
+        row("token: a space inside", "GITHUB_TOKEN='ghp_token A'", token);
+        row("token: a tab inside", "GITHUB_TOKEN='ghp_to\tkenA'", token);
+        row("token: a letter outside ASCII", QStringLiteral(u"GITHUB_TOKEN=ghp_tok\u00e9n12"), token);
+        row("token: cut short", "GITHUB_TOKEN=tok", shortToken);
+        row("token: eight characters", "GITHUB_TOKEN=ghp_1234");
+        row("token: fine-grained", "GITHUB_TOKEN=github_pat_11AAB_x-y.z");
+        row("owner: a dot", "GITHUB_USERNAME=.", owner);
+        row("owner: a hyphen first", "GITHUB_USERNAME=-alice", owner);
+        row("owner: a hyphen last", "GITHUB_USERNAME=alice-", owner);
+        row("owner: two hyphens", "GITHUB_USERNAME=al--ice", owner);
+        row("owner: an underscore", "GITHUB_USERNAME=al_ice", owner);
+        row("owner: a slash", "GITHUB_USERNAME=alice/files", owner);
+        row("owner: 40 characters", "GITHUB_USERNAME=" + QString(40, u'a'), owner);
+        row("owner: one letter", "GITHUB_USERNAME=a");
+        row("owner: single hyphens", "GITHUB_USERNAME=Octo-Kat-1");
+        row("owner: 39 characters", "GITHUB_USERNAME=" + QString(39, u'a'));
+        row("repository: a dot", "GITHUB_REPO_NAME=.", repo);
+        row("repository: two dots", "GITHUB_REPO_NAME=..", repo);
+        row("repository: a slash", "GITHUB_REPO_NAME=files/x", repo);
+        row("repository: a space", "GITHUB_REPO_NAME='my files'", repo);
+        row("repository: a letter outside ASCII", QStringLiteral(u"GITHUB_REPO_NAME=fil\u00e9s"), repo);
+        row("repository: 101 characters", "GITHUB_REPO_NAME=" + QString(101, u'r'), repo);
+        row("repository: three dots", "GITHUB_REPO_NAME=...");
+        row("repository: a dot first", "GITHUB_REPO_NAME=.github");
+        row("repository: every kind of character", "GITHUB_REPO_NAME=a.B_c-9");
+        row("repository: 100 characters", "GITHUB_REPO_NAME=" + QString(100, u'r'));
+    }
+
+    void takesOnlyWhatGitHubWouldTake()
+    {
+        QFETCH(QString, line);
+        QFETCH(QString, problem);
+
+        // The first definition of a key wins: the row's line, then settings that work.
+        const Settings settings =
+            Settings::fromText(line + "\nGITHUB_TOKEN=ghp_token8\nGITHUB_USERNAME=o\nGITHUB_REPO_NAME=r\n");
+        const QString key = line.section(u'=', 0, 0);
+        const SettingKey<QString> setting = key == setting::githubToken.name      ? setting::githubToken
+                                            : key == setting::githubUsername.name ? setting::githubUsername
+                                                                                  : setting::githubRepoName;
+        if (problem.isEmpty()) {
+            QCOMPARE(settings.problems(), QStringList());
+            QCOMPARE(settings.get(setting), *settings.value(key));
+            return;
+        }
+        QCOMPARE(settings.problems(), QStringList{"Line 1: " + problem});
+        // What cannot work is never handed on, so it never reaches a request.
+        QVERIFY_THROWS_EXCEPTION(ArgumentError, (void)settings.get(setting));
+        if (setting.name == setting::githubToken.name && settings.value(key)->size() >= 8)
+            QVERIFY(!settings.problems().join(u' ').contains(*settings.value(key)));
+    }
+
+    void expiryWorkflowIsOnOrOff_data()
+    {
+        QTest::addColumn<QString>("setting");
+        QTest::addColumn<int>("on");
+
+        QTest::newRow("unset: off") << QString() << 0;
+        QTest::newRow("on, in any case") << " ON " << 1;
+        QTest::newRow("off") << "off" << 0;
+        QTest::newRow("anything else") << "yes" << -1;
+    }
+
+    void expiryWorkflowIsOnOrOff()
+    {
+        QFETCH(QString, setting);
+        QFETCH(int, on);
+        const Settings settings = Settings::fromText(
+            QStringLiteral("GITHUB_TOKEN=ghp_token8\nGITHUB_USERNAME=o\nGITHUB_REPO_NAME=r\n") +
+            (setting.isNull() ? QString() : QStringLiteral("EXPIRY_WORKFLOW=") + setting));
+        if (on >= 0) {
+            QCOMPARE(settings.expiryWorkflow(), on == 1);
+            QVERIFY(settings.problems().isEmpty());
+            return;
+        }
+        QCOMPARE(settings.problems(),
+                 QStringList({"Line 4: EXPIRY_WORKFLOW in the settings is \"yes\"; use on or off."}));
+        QVERIFY_THROWS_EXCEPTION(ArgumentError, (void)settings.expiryWorkflow());
     }
 
     void contentsThreshold_data()

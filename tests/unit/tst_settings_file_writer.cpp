@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include <filesystem>
 
+#include <csignal>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -14,6 +17,8 @@
 #include "services/logger.h"
 #include "services/settings_service.h"
 #include "support/owner_only.h"
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -160,6 +165,53 @@ private slots:
         QCOMPARE(settings.settings().value(QStringLiteral("GITHUB_USERNAME")), QStringLiteral("someone"));
         QCOMPARE(readAll(path), "GITHUB_TOKEN=github_pat_11AAB\nGITHUB_USERNAME=someone\n");
         Logger::reset();
+    }
+
+    // The process may write no more than `limit` bytes into any file, as a full disk allows: a write
+    // beyond it fails (EFBIG), at the first byte or part way through.
+    void aFailedWriteLeavesTheOldFileAsItWas_data()
+    {
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<int>("comment");
+        QTest::newRow("not one byte can be written") << 0 << 10;
+        QTest::newRow("cut short in Qt's write buffer") << 100 << 3000;
+        QTest::newRow("cut short past Qt's write buffer") << 20000 << 100000;
+    }
+
+    void aFailedWriteLeavesTheOldFileAsItWas()
+    {
+        QFETCH(int, limit);
+        QFETCH(int, comment);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral(".env"));
+        // Hand-written lines a person keeps, long enough that the new file passes the limit.
+        const QByteArray before = "# " + QByteArray(comment, 'k') + "\nGITHUB_TOKEN=old\nMY_KEY=kept\n";
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(before);
+        file.close();
+
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit old{};
+        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &old), 0);
+        rlimit tight = old;
+        tight.rlim_cur = rlim_t(limit);
+        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &tight), 0);
+        const auto restore = qScopeGuard([&] {
+            ::setrlimit(RLIMIT_FSIZE, &old);
+            std::signal(SIGXFSZ, oldHandler);
+        });
+        try {
+            SettingsFile(path).write(newValues);
+            QFAIL("the write was taken as done");
+        } catch (const FileSystemError &error) {
+            QVERIFY2(error.message().contains(path) &&
+                         error.message().contains(QStringLiteral("File too large")),
+                     qPrintable(error.message()));
+            QCOMPARE(error.reason(), QStringLiteral("File too large"));
+        }
+        QCOMPARE(readAll(path), before);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({".env"}));
     }
 
     void aFolderThatCannotBeMadeIsAFileSystemError()

@@ -29,13 +29,13 @@ private slots:
 
     void cleanup() { testing::resetProcessState(); }
 
-    void registersEightServicesThenTheSettingsAndBuildsNone()
+    void registersNineServicesThenTheSettingsAndBuildsNone()
     {
         setupLocator(std::make_unique<SettingsService>());
-        QCOMPARE(
-            locator().registeredNames(),
-            QStringList({"GithubService", "ShortenerService", "RandomService", "ZipService", "FileService",
-                         "ToastService", "PreferencesService", "HistoryService", "SettingsService"}));
+        QCOMPARE(locator().registeredNames(),
+                 QStringList({"GithubService", "ShortenerService", "RandomService", "ZipService",
+                              "FileService", "ToastService", "PreferencesService", "HistoryService",
+                              "ExpiryService", "SettingsService"}));
         QVERIFY(locator().constructionOrder().isEmpty());
     }
 

@@ -48,7 +48,8 @@ private slots:
                                              "other|Link copied to clipboard.|2000"}));
     }
 
-    // A reason takes longer to read than a confirmation: 6 s against the copy's 2 s.
+    // A reason, or a notice that ends a share, takes longer to read than a confirmation: 6 s
+    // against the copy's 2 s.
     void aFailureStaysLongerInOneRunOfTextWithoutSecrets()
     {
         Logger::addSecret(QStringLiteral("ghp_secretToken123"));
@@ -59,6 +60,8 @@ private slots:
                                  QStringLiteral("Bad credentials\n for ghp_secretToken123"));
         QCOMPARE(overlay.calls.last(),
                  QStringLiteral("error|Sharing failed: Bad credentials for [redacted]|6000"));
+        service.showNotice(QStringLiteral("error"), QStringLiteral("2 pipes were left out."));
+        QCOMPARE(overlay.calls.last(), QStringLiteral("error|2 pipes were left out.|6000"));
     }
 
     void showsOnTheVisibleLayerBoundLast()

@@ -529,8 +529,8 @@ private slots:
         QTest::addColumn<QString>("reason");
         QTest::newRow("missing file") << "gone.txt"
                                       << "does not exist";
-        QTest::newRow("folder given as a file") << "folder"
-                                                << "folder";
+        QTest::newRow("a pipe") << "pipe"
+                                << "not a regular file";
         QTest::newRow("unreadable file") << "locked.txt"
                                          << "Permission denied";
     }
@@ -542,11 +542,13 @@ private slots:
 #ifdef Q_OS_WIN
         if (broken == u"locked.txt")
             QSKIP("Windows has no mode bits: a file of mode 0 is still readable");
+        if (broken == u"pipe")
+            QSKIP("Windows keeps no named pipe among a folder's files");
 #else
         if (broken == u"locked.txt" && ::geteuid() == 0)
             QSKIP("root reads every file");
+        ::mkfifo(QFile::encodeName(m_dir->filePath(QStringLiteral("pipe"))).constData(), 0644);
 #endif
-        QDir(m_dir->path()).mkdir(QStringLiteral("folder"));
         write(QStringLiteral("locked.txt"), "x", 0);
         const QString brokenPath = m_dir->filePath(broken);
         const QStringList files{write(QStringLiteral("fine.txt"), "fine"), brokenPath,
@@ -603,6 +605,85 @@ private slots:
             QVERIFY(!vanishes);
         }
         QCOMPARE(checks, 2);
+        QVERIFY(!QFileInfo::exists(archive));
+    }
+
+    // An entry must be the file as it was checked: one written to, cut short, grown or replaced
+    // while it is packed fails the share, as a file that vanishes does, and leaves no archive.
+    void failsOnAFileThatChangesWhilePacked_data()
+    {
+        QTest::addColumn<bool>("inPieces");
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("inFolder");
+        for (const bool inPieces : {false, true}) {
+            const char *kind = inPieces ? "a file read in pieces" : "a file read whole";
+            for (const char *change : {"truncated", "extended", "rewritten", "replaced"})
+                QTest::newRow(
+                    qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(kind), QLatin1String(change))))
+                    << inPieces << QString::fromLatin1(change) << false;
+            QTest::newRow(
+                qPrintable(QStringLiteral("%1 of a folder given, truncated").arg(QLatin1String(kind))))
+                << inPieces << QStringLiteral("truncated") << true;
+        }
+    }
+
+    void failsOnAFileThatChangesWhilePacked()
+    {
+        QFETCH(bool, inPieces);
+        QFETCH(QString, change);
+        QFETCH(bool, inFolder);
+        const QByteArray content = randomBytes(300000, 8);
+        // In a folder, its files go in by name: the first one's sorts first.
+        const QString folder = inFolder ? QStringLiteral("tree/") : QString();
+        if (inFolder)
+            QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("tree")));
+        const QString changing = write(folder + QStringLiteral("changing.bin"), content);
+        const QString first = write(folder + QStringLiteral("a-first.bin"), randomBytes(70000, 5));
+        const QStringList files =
+            inFolder ? QStringList{m_dir->filePath(QStringLiteral("tree"))} : QStringList{first, changing};
+        // Changed long ago, so that a change now gives it another time whatever the file system's
+        // clock granularity.
+        age(changing);
+        const QString other = write(QStringLiteral("other.bin"), randomBytes(300000, 9));
+        age(other);
+
+        // One thread, which reads each piece when its turn comes: the check before a piece of the
+        // changing file is where it changes, after the first file (and, in pieces, after its first
+        // piece) was read.
+        ZipBuildOptions options;
+        options.threads = 1;
+        options.chunkSize = inPieces ? 64 << 10 : 0;
+        const int changeAt = inPieces ? 3 : 2;
+        int checks = 0;
+        options.cancelled = [&] {
+            if (++checks != changeAt)
+                return false;
+            if (change == u"replaced") {
+                QFile::remove(changing);
+                QFile::rename(other, changing);
+                return false;
+            }
+            QFile file(changing);
+            if (change == u"truncated") {
+                file.resize(50000);
+            } else if (change == u"extended") {
+                file.open(QIODevice::Append);
+                file.write("more");
+            } else {
+                file.open(QIODevice::ReadWrite);
+                file.write(randomBytes(content.size(), 10));
+            }
+            return false;
+        };
+        const QString archive = m_dir->filePath(QStringLiteral("out.zip"));
+        try {
+            ZipArchiveBuilder(std::move(options)).build(archive, files);
+            QFAIL("the build finished");
+        } catch (const FileSystemError &error) {
+            QCOMPARE(error.message(),
+                     QStringLiteral("changing.bin changed while it was being packed; share it again."));
+        }
+        QCOMPARE(checks, changeAt);
         QVERIFY(!QFileInfo::exists(archive));
     }
 

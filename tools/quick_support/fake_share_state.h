@@ -76,10 +76,25 @@ public:
         co_return;
     }
     void cancel() override { ++cancels; }
+    void setSealed(bool sealed) override { m_state.setSealNext(sealed); }
+    [[nodiscard]] QCoro::Task<void> prepareSealed() override
+    {
+        ++sealedPreparations;
+        co_return;
+    }
+    void keepSealedLink() override { m_state.setSealed(m_state.sealed(), true); }
+    //! A sealed share's link on screen.
+    void setSealedLink(bool sealed) { m_state.setSealed(sealed); }
+    void setLifetime(std::optional<ShareLifetime::Value> lifetime) override { lifetimes << lifetime; }
+    //! The lifetime of the finished share the state shows.
+    void setShareLifetime(ShareLifetime::Value lifetime) { m_state.setLifetime(lifetime); }
 
     int pickerRuns = 0;
     QList<QList<QUrl>> droppedRuns;
     int cancels = 0;
+    int sealedPreparations = 0;
+    //! The lifetime each run was started with, in order; nothing for the settings'.
+    QList<std::optional<ShareLifetime::Value>> lifetimes;
 
 private:
     ShareState m_state;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <algorithm>
+
 #include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -41,11 +43,36 @@ public:
         return it->mapToScene(QPointF(it->width() / 2, it->height() / 2)).toPoint();
     }
 
-    //! Clicks the centre of an item as the next frame lays it out (rows place their children late).
+    //! Clicks the centre of an item as the next frame lays it out (rows place their children late),
+    //! after scrolling it into the window as a person would, when it lies in a page that scrolls.
     void click(const QString &name)
     {
         (void)m_window->grabWindow();
+        scrollIntoView(item(name));
         QTest::mouseClick(m_window, Qt::LeftButton, Qt::NoModifier, centreOf(name));
+    }
+
+    //! Moves every flickable around `target` so that the whole of `target` shows in the window.
+    void scrollIntoView(QQuickItem *target)
+    {
+        for (QQuickItem *parent = target ? target->parentItem() : nullptr; parent;
+             parent = parent->parentItem()) {
+            if (!parent->inherits("QQuickFlickable"))
+                continue;
+            const QRectF box = target->mapRectToItem(parent, QRectF(0, 0, target->width(), target->height()));
+            const qreal contentY = parent->property("contentY").toReal();
+            const qreal maxY = std::max(0.0, parent->property("contentHeight").toReal() - parent->height());
+            qreal wanted = contentY;
+            if (box.bottom() > parent->height())
+                wanted = contentY + box.bottom() - parent->height();
+            if (box.top() < 0)
+                wanted = contentY + box.top();
+            wanted = std::clamp(wanted, 0.0, maxY);
+            if (wanted != contentY) {
+                parent->setProperty("contentY", wanted);
+                (void)m_window->grabWindow();
+            }
+        }
     }
 
     //! Clicks the text field called `name` and types `text` over whatever it held, key by key.

@@ -51,8 +51,18 @@ int main(int argc, char **argv)
                                             QStringLiteral("Let the token read the repository only."));
     const QCommandLineOption emptyOption(QStringLiteral("empty"),
                                          QStringLiteral("Start the repository without any commit."));
+    const QCommandLineOption noWorkflowsOption(
+        QStringLiteral("no-workflows"),
+        QStringLiteral("Refuse the token's writes under .github/workflows/ (as GitHub does without the "
+                       "Workflows permission)."));
+    const QCommandLineOption classicScopesOption(
+        QStringLiteral("classic-scopes"),
+        QStringLiteral("Play a classic token with these scopes, named in X-OAuth-Scopes (e.g. \"repo, "
+                       "workflow\")."),
+        QStringLiteral("scopes"));
     parser.addOptions({portOption, tokenOption, loginOption, ownerOption, repoOption, faultOption,
-                       recordOption, privateOption, readOnlyOption, emptyOption});
+                       recordOption, privateOption, readOnlyOption, emptyOption, noWorkflowsOption,
+                       classicScopesOption});
     parser.process(app);
 
     StandInServer server;
@@ -63,7 +73,14 @@ int main(int argc, char **argv)
     server.setLogin(parser.value(loginOption));
     server.addRepository(parser.value(ownerOption), parser.value(repoOption),
                          StandInRepository{parser.isSet(privateOption), !parser.isSet(readOnlyOption),
-                                           parser.isSet(emptyOption)});
+                                           parser.isSet(emptyOption), !parser.isSet(noWorkflowsOption)});
+    if (parser.isSet(classicScopesOption)) {
+        QStringList scopes;
+        for (const QString &scope : parser.value(classicScopesOption).split(u','))
+            scopes << scope.trimmed();
+        scopes.removeAll(QString());
+        server.setClassicScopes(scopes);
+    }
     server.setRecordBodies(parser.isSet(recordOption));
     for (const QString &text : parser.values(faultOption)) {
         const QUrlQuery query(text);
@@ -87,10 +104,10 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    std::printf("port=%u github_api_base_url=%s shortener_base_url=%s uploads_origin=%s\n", server.port(),
-                server.githubApiBaseUrl().toEncoded().constData(),
+    std::printf("port=%u github_api_base_url=%s shortener_base_url=%s uploads_origin=%s pages_origin=%s\n",
+                server.port(), server.githubApiBaseUrl().toEncoded().constData(),
                 server.shortenerBaseUrl().toEncoded().constData(),
-                server.uploadsOrigin().toEncoded().constData());
+                server.uploadsOrigin().toEncoded().constData(), server.pagesOrigin().toEncoded().constData());
     std::printf("Stand-in for GitHub and the link shortener on %s (loopback only).\n"
                 "Repository %s/%s; uploads are kept in memory until the stand-in stops.\n",
                 server.origin().toEncoded().constData(), qPrintable(parser.value(ownerOption)),

@@ -26,6 +26,13 @@ const StandInAccount::Repository *StandInAccount::repositoryOf(const QString &ow
     return it == m_repositories.constEnd() ? nullptr : &*it;
 }
 
+bool StandInAccount::mayWriteWorkflows(const Repository &repository) const
+{
+    if (m_classicScopes)
+        return m_classicScopes->contains(QStringLiteral("workflow"));
+    return repository.looks.canWriteWorkflows;
+}
+
 void StandInAccount::addRoutes(StandInGitHubRoutes &routes)
 {
     routes.api.add("GET", "/user", this, &StandInAccount::getUser);

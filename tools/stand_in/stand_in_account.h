@@ -9,6 +9,7 @@
 #include <QByteArrayList>
 #include <QHash>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 #include <QUrl>
 
@@ -29,6 +30,10 @@ struct StandInGitHubRoutes
     StandInRoutes uploads;
     //! The download addresses handed out in answers, at the stand-in's origin beside the API.
     StandInRoutes links;
+    //! The GitHub Pages sites, at an origin of their own (as "https://OWNER.github.io").
+    StandInRoutes pages;
+    //! Where the API's asset downloads redirect to (as GitHub's storage of release assets).
+    StandInRoutes objects;
 };
 
 //! The floor of the GitHub fake: the account the token belongs to and its repositories, GitHub's
@@ -86,6 +91,15 @@ public:
     void addRepository(const QString &owner, const QString &name, const StandInRepository &looks = {});
     [[nodiscard]] const Repository *repositoryOf(const QString &owner, const QString &repo) const;
 
+    //! Makes the token a classic one with these scopes: every API answer then lists them in
+    //! X-OAuth-Scopes, as GitHub does for classic tokens, and a write under .github/workflows/
+    //! needs "workflow" among them. Without (the default) the token is a fine-grained one, whose
+    //! permissions GitHub tells nowhere.
+    void setClassicScopes(std::optional<QStringList> scopes) { m_classicScopes = std::move(scopes); }
+    [[nodiscard]] const std::optional<QStringList> &classicScopes() const { return m_classicScopes; }
+    //! Whether the token may write under .github/workflows/ of `repository`.
+    [[nodiscard]] bool mayWriteWorkflows(const Repository &repository) const;
+
     //! Adds GET /user and GET /repos/{owner}/{repo}.
     void addRoutes(StandInGitHubRoutes &routes);
 
@@ -132,4 +146,5 @@ private:
     QString m_token = QStringLiteral("stand-in-token");
     QString m_login = QStringLiteral("velmo-demo");
     QHash<QString, Repository> m_repositories;
+    std::optional<QStringList> m_classicScopes;
 };

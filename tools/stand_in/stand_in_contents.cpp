@@ -29,6 +29,21 @@ StandInAnswer rawNotFound()
     return StandInAnswer{404, "404: Not Found", "text/plain; charset=utf-8"};
 }
 
+//! Base64 in lines of 60 characters, each ended by a line break, as GitHub sends a file's content.
+QString base64Lines(const QByteArray &bytes)
+{
+    const QByteArray text = bytes.toBase64();
+    QByteArray lines;
+    for (qsizetype at = 0; at < text.size(); at += 60)
+        lines += text.mid(at, 60) + '\n';
+    return QString::fromLatin1(lines);
+}
+
+bool isWorkflowPath(const QString &path)
+{
+    return path.startsWith(QLatin1String(".github/workflows/"));
+}
+
 } // namespace
 
 void StandInContents::addRoutes(StandInGitHubRoutes &routes)
@@ -61,6 +76,9 @@ StandInAnswer StandInContents::put(const RepositoryCall &call)
     if (segments.contains(QString()))
         return StandInAccount::notFound();
     const QString path = segments.join(u'/');
+    // GitHub's answer to a token without the workflows permission: as if the path were not there.
+    if (isWorkflowPath(path) && !m_account.mayWriteWorkflows(call.repository))
+        return StandInAccount::notFound();
 
     QJsonObject input;
     if (auto refused = StandInAccount::readJsonBody(call.request, &input, {u"message", u"content"}))
@@ -123,7 +141,7 @@ StandInAnswer StandInContents::get(const RepositoryCall &call) const
     QJsonObject file = contentOf(call.owner, call.repo, segments, *it);
     // As GitHub: the content itself only for files up to 1 MB.
     const bool small = it->bytes.size() <= 1024 * 1024;
-    file.insert("content", small ? QString::fromLatin1(it->bytes.toBase64()) : QString());
+    file.insert("content", small ? base64Lines(it->bytes) : QString());
     file.insert("encoding", small ? "base64" : "none");
     return StandInAnswer::json(200, file);
 }
@@ -131,6 +149,8 @@ StandInAnswer StandInContents::get(const RepositoryCall &call) const
 StandInAnswer StandInContents::remove(const RepositoryCall &call)
 {
     const QString path = StandInPath::decode(call.captures.at(0)).join(u'/');
+    if (isWorkflowPath(path) && !m_account.mayWriteWorkflows(call.repository))
+        return StandInAccount::notFound();
 
     QJsonObject input;
     if (auto refused = StandInAccount::readJsonBody(call.request, &input, {u"message", u"sha"}))

@@ -1,6 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "stand_in_releases.h"
 
+#include <QCryptographicHash>
+#include <QJsonDocument>
+
+#include "stand_in_pages.h"
+
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QUrlQuery>
@@ -25,11 +30,16 @@ void StandInReleases::addRoutes(StandInGitHubRoutes &routes)
                    m_account.repositoryRoute(Access::Read, this, &StandInReleases::getByTag));
     routes.api.add("POST", "/repos/{}/{}/releases",
                    m_account.repositoryRoute(Access::Write, this, &StandInReleases::create));
+    routes.api.add("GET", "/repos/{}/{}/releases/{}/assets",
+                   m_account.repositoryRoute(Access::Read, this, &StandInReleases::listAssets));
     routes.api.add("DELETE", "/repos/{}/{}/releases/assets/{}",
                    m_account.repositoryRoute(Access::Write, this, &StandInReleases::deleteAsset));
     routes.uploads.add("POST", "/repos/{}/{}/releases/{}/assets",
                        m_account.repositoryRoute(Access::Write, this, &StandInReleases::uploadAsset));
     routes.links.add("GET", "/{}/{}/releases/download/{}/{}", this, &StandInReleases::download);
+    // Anyone may read a public repository's asset: a page in a browser does, without a token.
+    routes.api.add("GET", "/repos/{}/{}/releases/assets/{}", this, &StandInReleases::getAsset);
+    routes.objects.add("GET", "/{}/{}/{}", this, &StandInReleases::serveObject);
 }
 
 std::optional<QByteArray> StandInReleases::storedAsset(const QString &owner, const QString &repo,
@@ -39,6 +49,18 @@ std::optional<QByteArray> StandInReleases::storedAsset(const QString &owner, con
         for (const Asset &asset : release.assets) {
             if (asset.name == name)
                 return asset.bytes;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> StandInReleases::assetLabel(const QString &owner, const QString &repo,
+                                                   const QString &name) const
+{
+    for (const Release &release : m_releases.value(StandInAccount::repositoryKey(owner, repo))) {
+        for (const Asset &asset : release.assets) {
+            if (asset.name == name)
+                return asset.label;
         }
     }
     return std::nullopt;
@@ -155,6 +177,48 @@ StandInAnswer StandInReleases::uploadAsset(const RepositoryCall &call)
     return StandInAnswer::json(201, assetJson(*release, asset));
 }
 
+StandInAnswer StandInReleases::listAssets(const RepositoryCall &call)
+{
+    const Release *release = nullptr;
+    for (const Release &candidate : m_releases[call.key]) {
+        if (QByteArray::number(candidate.id) == call.captures.at(0))
+            release = &candidate;
+    }
+    if (!release)
+        return StandInAccount::notFound();
+
+    // GitHub's pagination: 30 a page unless asked, at most 100, pages counted from 1, and a Link
+    // header naming the other pages when there is more than one.
+    const QUrlQuery query(QString::fromUtf8(call.request.query));
+    bool ok = false;
+    int perPage = query.queryItemValue(QStringLiteral("per_page")).toInt(&ok);
+    perPage = ok ? qBound(1, perPage, 100) : 30;
+    int page = query.queryItemValue(QStringLiteral("page")).toInt(&ok);
+    page = ok ? qMax(1, page) : 1;
+    const qsizetype count = release->assets.size();
+    const int lastPage = int(qMax<qsizetype>(1, (count + perPage - 1) / perPage));
+
+    QJsonArray assets;
+    for (qsizetype i = qsizetype(page - 1) * perPage; i < count && i < qsizetype(page) * perPage; ++i)
+        assets.append(assetJson(*release, release->assets.at(i)));
+    StandInAnswer answer = StandInAnswer::json(200, assets);
+    if (lastPage > 1) {
+        const QString base = m_account.origin().toString() + QString::fromLatin1(call.request.path) +
+                             QStringLiteral("?per_page=%1&page=").arg(perPage);
+        QStringList links;
+        if (page < lastPage) {
+            links << QStringLiteral("<%1%2>; rel=\"next\"").arg(base).arg(page + 1)
+                  << QStringLiteral("<%1%2>; rel=\"last\"").arg(base).arg(lastPage);
+        }
+        if (page > 1) {
+            links << QStringLiteral("<%1%2>; rel=\"prev\"").arg(base).arg(page - 1)
+                  << QStringLiteral("<%1%2>; rel=\"first\"").arg(base).arg(1);
+        }
+        answer.headers.append({"Link", links.join(QStringLiteral(", ")).toUtf8()});
+    }
+    return answer;
+}
+
 StandInAnswer StandInReleases::download(const StandInRequest &, const QByteArrayList &captures,
                                         const std::optional<StandInFault> &) const
 {
@@ -171,6 +235,102 @@ StandInAnswer StandInReleases::download(const StandInRequest &, const QByteArray
         for (const Asset &asset : release.assets) {
             if (asset.name == decoded(captures.at(3)))
                 return StandInAnswer{200, asset.bytes, "application/octet-stream"};
+        }
+    }
+    return notFound;
+}
+
+const StandInReleases::Asset *StandInReleases::assetById(const QString &repositoryKey, qint64 id,
+                                                         const Release **release) const
+{
+    for (const Release &candidate : m_releases.value(repositoryKey)) {
+        for (const Asset &asset : candidate.assets) {
+            if (asset.id == id) {
+                if (release)
+                    *release = &candidate;
+                return &asset;
+            }
+        }
+    }
+    return nullptr;
+}
+
+bool StandInReleases::replaceAssetBytes(const QString &owner, const QString &repo, const QString &name,
+                                        const QByteArray &bytes)
+{
+    for (Release &release : m_releases[StandInAccount::repositoryKey(owner, repo)]) {
+        for (Asset &asset : release.assets) {
+            if (asset.name == name) {
+                asset.bytes = bytes;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+StandInAnswer StandInReleases::getAsset(const StandInRequest &request, const QByteArrayList &captures,
+                                        const std::optional<StandInFault> &fault) const
+{
+    QList<QPair<QByteArray, QByteArray>> headers = StandInPages::crossOriginHeaders();
+    StandInAnswer notFound = StandInAccount::notFound();
+    notFound.headers += headers;
+    const StandInAccount::Repository *repository =
+        m_account.repositoryOf(decoded(captures.at(0)), decoded(captures.at(1)));
+    const bool signedIn = request.header("authorization").has_value();
+    if (signedIn) {
+        // A request with a token is checked as every other.
+        const StandInAnswer checked =
+            m_account.repositoryRoute(StandInAccount::Access::Read, [](const RepositoryCall &) {
+                return StandInAnswer(200);
+            })(request, captures, fault);
+        if (checked.status != 200) {
+            StandInAnswer refused = checked;
+            refused.headers += headers;
+            return refused;
+        }
+    }
+    if (!repository || (repository->looks.isPrivate && !signedIn))
+        return notFound;
+    const Release *release = nullptr;
+    const Asset *asset = assetById(StandInAccount::repositoryKey(repository->owner, repository->name),
+                                   captures.at(2).toLongLong(), &release);
+    if (!asset)
+        return notFound;
+    if (request.header("accept").value_or(QByteArray()).trimmed() != "application/octet-stream")
+        return StandInAnswer(200, QJsonDocument(assetJson(*release, *asset)).toJson(QJsonDocument::Compact),
+                             "application/json; charset=utf-8", headers);
+    if (!m_assetDownloadsRedirect)
+        return StandInAnswer(200, asset->bytes, "application/octet-stream", headers);
+    // A short-lived signed address where the bytes are kept, as GitHub's storage hands out.
+    const QByteArray signature =
+        QCryptographicHash::hash(asset->name.toUtf8() + QByteArray::number(asset->id),
+                                 QCryptographicHash::Sha256)
+            .toHex()
+            .left(24);
+    headers.append(qMakePair(QByteArray("Location"), m_objectsOrigin.toString().toUtf8() +
+                                                         "/release-assets/" + QByteArray::number(asset->id) +
+                                                         '/' + signature));
+    return StandInAnswer(302, {}, {}, headers);
+}
+
+StandInAnswer StandInReleases::serveObject(const StandInRequest &, const QByteArrayList &captures,
+                                           const std::optional<StandInFault> &) const
+{
+    const QList<QPair<QByteArray, QByteArray>> headers{{"Access-Control-Allow-Origin", "*"}};
+    const StandInAnswer notFound{404, "Not Found", "text/plain; charset=utf-8", headers};
+    if (captures.at(0) != "release-assets")
+        return notFound;
+    for (auto repository = m_releases.cbegin(); repository != m_releases.cend(); ++repository) {
+        if (const Asset *asset = assetById(repository.key(), captures.at(1).toLongLong(), nullptr)) {
+            const QByteArray signature =
+                QCryptographicHash::hash(asset->name.toUtf8() + QByteArray::number(asset->id),
+                                         QCryptographicHash::Sha256)
+                    .toHex()
+                    .left(24);
+            if (signature != captures.at(2))
+                return notFound;
+            return StandInAnswer(200, asset->bytes, "application/octet-stream", headers);
         }
     }
     return notFound;

@@ -28,9 +28,19 @@ public:
 
     void setUploadsOrigin(const QUrl &origin) { m_uploadsOrigin = origin; }
     void setAssetLimit(qint64 bytes) { m_assetLimit = bytes; }
+    //! Where GET /releases/assets/{id} for the bytes redirects to.
+    void setObjectsOrigin(const QUrl &origin) { m_objectsOrigin = origin; }
+    //! Whether that GET redirects (as GitHub does today) or answers with the bytes itself (as its
+    //! documentation allows).
+    void setAssetDownloadsRedirect(bool redirect) { m_assetDownloadsRedirect = redirect; }
+    //! Puts `bytes` in place of the asset's: a file changed where GitHub keeps it.
+    bool replaceAssetBytes(const QString &owner, const QString &repo, const QString &name,
+                           const QByteArray &bytes);
 
     [[nodiscard]] std::optional<QByteArray> storedAsset(const QString &owner, const QString &repo,
                                                         const QString &name) const;
+    [[nodiscard]] std::optional<QString> assetLabel(const QString &owner, const QString &repo,
+                                                    const QString &name) const;
     //! "owner/repo/tag/name" of every asset, in the order they were uploaded; a deleted one is gone.
     [[nodiscard]] const QStringList &storedAssets() const { return m_assetOrder; }
     //! "owner/repo/tag" of every release, in the order they were created.
@@ -67,9 +77,16 @@ private:
     [[nodiscard]] StandInAnswer getByTag(const RepositoryCall &call);
     [[nodiscard]] StandInAnswer create(const RepositoryCall &call);
     [[nodiscard]] StandInAnswer uploadAsset(const RepositoryCall &call);
+    [[nodiscard]] StandInAnswer listAssets(const RepositoryCall &call);
     [[nodiscard]] StandInAnswer download(const StandInRequest &request, const QByteArrayList &captures,
                                          const std::optional<StandInFault> &fault) const;
     [[nodiscard]] StandInAnswer deleteAsset(const RepositoryCall &call);
+    [[nodiscard]] StandInAnswer getAsset(const StandInRequest &request, const QByteArrayList &captures,
+                                         const std::optional<StandInFault> &fault) const;
+    [[nodiscard]] StandInAnswer serveObject(const StandInRequest &request, const QByteArrayList &captures,
+                                            const std::optional<StandInFault> &fault) const;
+    [[nodiscard]] const Asset *assetById(const QString &repositoryKey, qint64 id,
+                                         const Release **release) const;
 
     [[nodiscard]] QJsonObject releaseJson(const Release &release,
                                           const std::optional<StandInFault> &fault) const;
@@ -78,6 +95,8 @@ private:
 
     StandInAccount &m_account;
     QUrl m_uploadsOrigin;
+    QUrl m_objectsOrigin;
+    bool m_assetDownloadsRedirect = true;
     qint64 m_assetLimit = qint64(2) << 30;
     //! By repository key, in the order they were created.
     QHash<QString, QList<Release>> m_releases;

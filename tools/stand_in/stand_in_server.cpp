@@ -37,6 +37,14 @@ bool StandInServer::start(quint16 port)
     if (!uploads)
         return false;
     m_uploadsPort = *uploads;
+    const std::optional<quint16> pages = m_http->listenOn(0);
+    const std::optional<quint16> objects = m_http->listenOn(0);
+    if (!pages || !objects)
+        return false;
+    m_pagesPort = *pages;
+    m_objectsPort = *objects;
+    m_github->pages().setPagesOrigin(pagesOrigin());
+    m_github->releases().setObjectsOrigin(objectsOrigin());
     m_github->account().setOrigin(origin());
     m_github->releases().setUploadsOrigin(uploadsOrigin());
     m_shortener->setOrigin(origin());
@@ -51,6 +59,64 @@ QUrl StandInServer::origin() const
 QUrl StandInServer::uploadsOrigin() const
 {
     return StandInHttpServer::originOf(m_uploadsPort);
+}
+
+QUrl StandInServer::pagesOrigin() const
+{
+    return StandInHttpServer::originOf(m_pagesPort);
+}
+
+QUrl StandInServer::objectsOrigin() const
+{
+    return StandInHttpServer::originOf(m_objectsPort);
+}
+
+void StandInServer::setAssetDownloadsRedirect(bool redirect)
+{
+    m_github->releases().setAssetDownloadsRedirect(redirect);
+}
+
+bool StandInServer::replaceAssetBytes(const QString &owner, const QString &repo, const QString &name,
+                                      const QByteArray &bytes)
+{
+    return m_github->releases().replaceAssetBytes(owner, repo, name, bytes);
+}
+
+std::optional<QByteArray> StandInServer::branchFile(const QString &owner, const QString &repo,
+                                                    const QString &branch, const QString &path) const
+{
+    return m_github->pages().branchFile(owner, repo, branch, path);
+}
+
+int StandInServer::branchCommits(const QString &owner, const QString &repo, const QString &branch) const
+{
+    return m_github->pages().commitCount(owner, repo, branch);
+}
+
+bool StandInServer::pagesEnabled(const QString &owner, const QString &repo) const
+{
+    return m_github->pages().pagesEnabled(owner, repo);
+}
+
+void StandInServer::enablePages(const QString &owner, const QString &repo, const QString &branch)
+{
+    m_github->pages().enablePages(owner, repo, branch);
+}
+
+void StandInServer::setClassicScopes(std::optional<QStringList> scopes)
+{
+    m_github->account().setClassicScopes(std::move(scopes));
+}
+
+void StandInServer::setWorkflowState(const QString &owner, const QString &repo, const QString &fileName,
+                                     const QString &state)
+{
+    m_github->actions().setState(owner, repo, fileName, state);
+}
+
+QString StandInServer::workflowState(const QString &owner, const QString &repo, const QString &fileName) const
+{
+    return m_github->actions().state(owner, repo, fileName);
 }
 
 void StandInServer::setAssetLimit(qint64 bytes)
@@ -115,6 +181,12 @@ QStringList StandInServer::storedAssets() const
     return m_github->releases().storedAssets();
 }
 
+std::optional<QString> StandInServer::assetLabel(const QString &owner, const QString &repo,
+                                                 const QString &name) const
+{
+    return m_github->releases().assetLabel(owner, repo, name);
+}
+
 QStringList StandInServer::releases() const
 {
     return m_github->releases().releases();
@@ -151,6 +223,10 @@ StandInAnswer StandInServer::answer(const Request &request)
         return m_control.answer(request);
     record(request);
 
+    if (request.localPort != 0 && request.localPort == m_pagesPort)
+        return m_github->answerPages(request);
+    if (request.localPort != 0 && request.localPort == m_objectsPort)
+        return m_github->answerObjects(request);
     const auto service = serviceOf(request);
     if (!service) {
         if (auto answer = m_github->answerLink(request))

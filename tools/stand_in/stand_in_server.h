@@ -51,6 +51,10 @@ public:
     [[nodiscard]] QUrl shortenerBaseUrl() const;
     //! Where release assets are uploaded: "http://127.0.0.1:PORT" on a port of its own.
     [[nodiscard]] QUrl uploadsOrigin() const;
+    //! The GitHub Pages sites, "http://127.0.0.1:PORT/REPO/" each, as "https://OWNER.github.io/REPO/".
+    [[nodiscard]] QUrl pagesOrigin() const;
+    //! Where the API's asset downloads redirect to, as GitHub's storage of release assets.
+    [[nodiscard]] QUrl objectsOrigin() const;
 
     //! The token the GitHub side accepts ("token T" or "Bearer T").
     void setToken(const QString &token);
@@ -61,8 +65,32 @@ public:
     //! as on GitHub.
     void addRepository(const QString &owner, const QString &name, const StandInRepository &looks = {});
 
+    //! Makes the token a classic one with these scopes (StandInAccount::setClassicScopes), or a
+    //! fine-grained one again with nothing.
+    void setClassicScopes(std::optional<QStringList> scopes);
+    //! The state GitHub reports for the workflow file `fileName` (under .github/workflows/) of a
+    //! repository: "active" until set, or enabled or disabled through the API.
+    void setWorkflowState(const QString &owner, const QString &repo, const QString &fileName,
+                          const QString &state);
+    [[nodiscard]] QString workflowState(const QString &owner, const QString &repo,
+                                        const QString &fileName) const;
+
     //! The largest release asset taken: GitHub's 2 GiB unless a test lowers it.
     void setAssetLimit(qint64 bytes);
+    //! Whether an asset's download through the API redirects to the objects origin (the default) or
+    //! answers with the bytes itself.
+    void setAssetDownloadsRedirect(bool redirect);
+    //! Puts `bytes` in place of a release asset's.
+    bool replaceAssetBytes(const QString &owner, const QString &repo, const QString &name,
+                           const QByteArray &bytes);
+    //! The file at `path` on a branch of a repository, as its newest commit has it.
+    [[nodiscard]] std::optional<QByteArray> branchFile(const QString &owner, const QString &repo,
+                                                       const QString &branch, const QString &path) const;
+    //! How many commits a branch has had.
+    [[nodiscard]] int branchCommits(const QString &owner, const QString &repo, const QString &branch) const;
+    [[nodiscard]] bool pagesEnabled(const QString &owner, const QString &repo) const;
+    //! Turns Pages on for a branch, as a person does on GitHub.
+    void enablePages(const QString &owner, const QString &repo, const QString &branch);
 
     void setFault(Service service, const StandInFault &fault) { m_faults.set(service, fault); }
     void clearFault(Service service) { m_faults.clear(service); }
@@ -87,6 +115,10 @@ public:
                                                         const QString &name) const;
     //! "owner/repo/tag/name" of every release asset, in the order they were uploaded.
     [[nodiscard]] QStringList storedAssets() const;
+    //! The label of the release asset `name` of a repository ("" for none); nothing when there is
+    //! no such asset.
+    [[nodiscard]] std::optional<QString> assetLabel(const QString &owner, const QString &repo,
+                                                    const QString &name) const;
     //! "owner/repo/tag" of every release, in the order they were created.
     [[nodiscard]] QStringList releases() const;
 
@@ -104,6 +136,8 @@ private:
     //! Where the relay in front of the uploads origin hands its connections on.
     quint16 m_innerUploadsPort = 0;
     quint16 m_uploadsPort = 0;
+    quint16 m_pagesPort = 0;
+    quint16 m_objectsPort = 0;
     StandInFaults m_faults;
     StandInRequestLog m_log;
     StandInControl m_control{m_faults, m_log};

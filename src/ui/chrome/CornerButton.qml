@@ -17,6 +17,7 @@ MouseArea {
         objectName: "cornerGlyph"
         anchors.centerIn: parent
         text: button.glyph
+        textFormat: Text.PlainText
         font.family: Theme.iconFontFamily
         font.pixelSize: 20
         color: Style.noticeWhite

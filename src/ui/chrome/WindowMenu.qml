@@ -53,6 +53,7 @@ Rectangle {
                     x: 12
                     anchors.verticalCenter: parent.verticalCenter
                     text: entry.modelData.glyph
+                    textFormat: Text.PlainText
                     font.family: Theme.iconFontFamily
                     font.pixelSize: 18
                     color: Style.cardContent
@@ -61,6 +62,7 @@ Rectangle {
                     x: 42
                     anchors.verticalCenter: parent.verticalCenter
                     text: entry.modelData.label
+                    textFormat: Text.PlainText
                     font.family: Theme.fontFamily
                     font.pixelSize: 13
                     color: "white"

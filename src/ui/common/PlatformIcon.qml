@@ -26,6 +26,7 @@ Item {
         anchors.centerIn: parent
         visible: !Platform.isApple
         text: icon.materialCodepoints[icon.name] || ""
+        textFormat: Text.PlainText
         font.family: Theme.iconFontFamily
         font.pixelSize: icon.size
         color: icon.color

@@ -2,7 +2,8 @@
 import QtQuick
 import Velmo.Common
 
-// The link as a QR code on a purple card over a dimmed window. A tap anywhere, on the card or
+// The link as a QR code on a purple card over a dimmed window (or, for a link no QR code can hold,
+// words that say so). A tap anywhere, on the card or
 // around it, toggles the overlay. While it shows, nothing under it reacts to the pointer: no hand
 // cursor, no hover look.
 Item {
@@ -96,6 +97,7 @@ Item {
                     color: "#1f000000"
 
                     QrCodeView {
+                        id: code
                         objectName: "qrCode"
                         anchors.centerIn: parent
                         width: overlay.fittedCodeSide
@@ -103,6 +105,20 @@ Item {
                         text: overlay.link
                         Accessible.role: Accessible.Graphic
                         Accessible.name: "qr code"
+                    }
+                    // Where no QR code can hold the link, the box says so instead of staying blank.
+                    Text {
+                        objectName: "qrTooLong"
+                        anchors.centerIn: parent
+                        width: parent.width - 32
+                        visible: code.modules === 0
+                        horizontalAlignment: Text.AlignHCenter
+                        wrapMode: Text.Wrap
+                        text: "This link is too long for a QR code. Copy it instead."
+                        font.family: Theme.fontFamily
+                        font.pixelSize: 14
+                        font.weight: Font.Medium
+                        color: "white"
                     }
                 }
             }
@@ -113,6 +129,7 @@ Item {
                 width: Math.min(implicitWidth, overlay.fittedBoxSide)
                 elide: Text.ElideMiddle
                 text: overlay.link
+                textFormat: Text.PlainText
                 font.family: Theme.fontFamily
                 font.pixelSize: 12
                 font.weight: Font.Normal

@@ -3,6 +3,10 @@ pragma Singleton
 import QtQuick
 
 // The colours and motion curves the screens share, so a change of look is made in one place.
+// A rule of every screen: a Text whose text is not only the program's own words (a string literal,
+// or literals chosen by a condition) sets `textFormat: Text.PlainText`. File names, links, settings
+// and servers' words are shown as they are, never read as markup that would restyle them, fake
+// another address or fetch an image; tst_outside_text checks every QML file for it.
 QtObject {
     // The brand purple: the window, the status text, the QR card.
     readonly property color brandPurple: "#7d5dec"
@@ -11,6 +15,8 @@ QtObject {
     readonly property color cardBorder: "#0dffffff"
     // Text and glyphs on a card.
     readonly property color cardContent: "#ccffffff"
+    // What no longer works (an expired share's name and link) on a card: white at 45 %.
+    readonly property color goneContent: "#73ffffff"
     // Why something failed, on the gradient: a light red that stays readable on the purple.
     readonly property color problemText: "#ffcdd2"
     // The notice under the rows: white at 20 %.

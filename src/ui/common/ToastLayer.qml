@@ -85,6 +85,7 @@ ToastOverlayItem {
                             anchors.verticalCenter: parent.verticalCenter
                             width: Math.min(implicitWidth, toast.maxTextWidth)
                             text: overlay.text
+                            textFormat: Text.PlainText
                             wrapMode: Text.Wrap
                             elide: Text.ElideRight
                             maximumLineCount: 2

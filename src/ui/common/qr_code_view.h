@@ -11,7 +11,7 @@
 #include "ui/common/picture_item.h"
 
 //! A text as a QR Code symbol (painters::qr_symbol), drawn to the item's size. A text too long for
-//! any version leaves the box empty.
+//! any version draws nothing and has no modules, for the screen to say so.
 class QrCodeView : public PictureItem
 {
     Q_OBJECT

@@ -4,19 +4,21 @@ import Velmo.Common
 import Velmo.History
 
 // Asks before a share is taken back from GitHub, saying what that does: a committed file leaves
-// the repository but stays in its git history, a release asset is gone for good. A tap beside the
-// card cancels.
+// the repository but stays in its git history, a release asset is gone for good. A share already
+// deleted as it expired only leaves the list, and it says so. A tap beside the card cancels.
 Item {
     id: confirmation
 
     required property string name
     required property string repository
     required property bool isAsset
+    required property bool deleted
 
     signal confirmed
     signal cancelled
 
-    readonly property string explanation: isAsset ? "\u201c" + name + "\u201d will be deleted from the releases of " + repository + " for good, and its link will stop working." : "\u201c" + name + "\u201d will be deleted from " + repository + " and its link will stop working. The file stays in the repository\u2019s git history, where anyone who can read the repository can still find it."
+    readonly property string gitHistory: " The file stays in the repository\u2019s git history, where anyone who can read the repository can still find it."
+    readonly property string explanation: deleted ? (isAsset ? "\u201c" + name + "\u201d expired and was deleted from the releases of " + repository + " for good. It will be taken off this list." : "\u201c" + name + "\u201d expired and was deleted from " + repository + ". It will be taken off this list." + gitHistory) : isAsset ? "\u201c" + name + "\u201d will be deleted from the releases of " + repository + " for good, and its link will stop working." : "\u201c" + name + "\u201d will be deleted from " + repository + " and its link will stop working." + gitHistory
 
     Rectangle {
         anchors.fill: parent
@@ -49,7 +51,8 @@ Item {
             spacing: 12
 
             Text {
-                text: "Delete from GitHub?"
+                objectName: "confirmationTitle"
+                text: confirmation.deleted ? "Remove from the list?" : "Delete from GitHub?"
                 font.family: Theme.fontFamily
                 font.pixelSize: 16
                 font.weight: Font.Bold
@@ -59,6 +62,7 @@ Item {
                 objectName: "confirmationText"
                 width: parent.width
                 text: confirmation.explanation
+                textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 font.family: Theme.fontFamily
                 font.pixelSize: 12
@@ -75,7 +79,7 @@ Item {
                 }
                 PillButton {
                     objectName: "confirmDeleteButton"
-                    text: "Delete"
+                    text: confirmation.deleted ? "Remove" : "Delete"
                     primary: true
                     onClicked: confirmation.confirmed()
                 }
@@ -106,6 +110,7 @@ Item {
             id: label
             anchors.centerIn: parent
             text: button.text
+            textFormat: Text.PlainText
             font.family: Theme.fontFamily
             font.pixelSize: 13
             font.weight: Font.Medium

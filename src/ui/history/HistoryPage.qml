@@ -24,11 +24,12 @@ Item {
     readonly property real qrBoxSide: windowsOrMacOS ? width / 2.4 : 0.8 * width
     readonly property real qrCodeSide: windowsOrMacOS ? width / 2.6 : 0.7 * width
 
-    function askToDelete(key, name, repository, isAsset) {
+    function askToDelete(key, name, repository, isAsset, deleted) {
         confirming = {
             "name": name,
             "repository": repository,
-            "isAsset": isAsset
+            "isAsset": isAsset,
+            "deleted": deleted
         };
         confirmingKey = key;
     }
@@ -138,7 +139,7 @@ Item {
             width: ListView.view.width
             onCopyTapped: actions.copyLink(link, "check")
             onQrTapped: page.qrLink = link
-            onDeleteTapped: page.askToDelete(key, name, repository, isAsset)
+            onDeleteTapped: page.askToDelete(key, name, repository, isAsset, deleted)
         }
         footer: Item {
             width: 1
@@ -151,6 +152,7 @@ Item {
         anchors.centerIn: list
         visible: shares.count === 0
         text: history.count === 0 ? "Nothing shared yet: the links of your shares will be listed here." : "No share matches \u201c" + searchField.text + "\u201d."
+        textFormat: Text.PlainText
         width: list.width
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.Wrap
@@ -184,6 +186,7 @@ Item {
             name: page.confirming.name
             repository: page.confirming.repository
             isAsset: page.confirming.isAsset
+            deleted: page.confirming.deleted
             onCancelled: page.confirmingKey = ""
             onConfirmed: {
                 history.remove(page.confirmingKey);

@@ -4,8 +4,9 @@ import Velmo.Common
 import Velmo.History
 
 // One share of the history on the home screen's card look: a badge with the first letter, the
-// name (with the other files counted), the date and size, and the copy, QR and delete buttons. A
-// failed delete's reason stays under it until the next attempt.
+// name (with the other files counted), the date, size and time left, and the copy, QR and delete
+// buttons. A failed delete's reason stays under it until the next attempt. An expired share stays,
+// greyed, without its copy and QR buttons: its link is not handed out any more.
 Card {
     id: row
 
@@ -19,6 +20,11 @@ Card {
     required property bool isAsset
     required property bool removing
     required property string problem
+    required property bool sealed
+    required property bool linkKept
+    required property string timeLeft
+    required property bool expired
+    required property bool deleted
 
     signal copyTapped
     signal qrTapped
@@ -38,10 +44,11 @@ Card {
         Text {
             anchors.centerIn: parent
             text: row.name.length > 0 ? row.name.charAt(0) : ""
+            textFormat: Text.PlainText
             font.family: Theme.fontFamily
             font.pixelSize: 12
             font.weight: Font.Bold
-            color: "white"
+            color: row.expired ? Style.goneContent : "white"
         }
     }
 
@@ -56,12 +63,13 @@ Card {
             objectName: "rowName"
             width: parent.width
             text: row.moreFiles > 0 ? row.name + " + " + row.moreFiles + (row.moreFiles === 1 ? " file" : " files") : row.name
+            textFormat: Text.PlainText
             elide: Text.ElideMiddle
             maximumLineCount: 1
             font.family: Theme.fontFamily
             font.pixelSize: 12
             font.weight: Font.Medium
-            color: "white"
+            color: row.expired ? Style.goneContent : "white"
         }
         Row {
             spacing: 12
@@ -69,6 +77,7 @@ Card {
             Text {
                 objectName: "rowDate"
                 text: row.removing ? "Deleting\u2026" : row.date
+                textFormat: Text.PlainText
                 font.family: Theme.fontFamily
                 font.pixelSize: 10
                 color: Style.cardContent
@@ -77,8 +86,29 @@ Card {
                 objectName: "rowSize"
                 visible: !row.removing
                 text: row.size
+                textFormat: Text.PlainText
                 font.family: Theme.fontFamily
                 font.pixelSize: 10
+                color: Style.cardContent
+            }
+            // A sealed share opens only with its key, which the history keeps only when asked to.
+            Text {
+                objectName: "rowSealed"
+                visible: row.sealed && !row.removing
+                text: row.linkKept ? "Sealed" : "Sealed \u00b7 link not kept"
+                font.family: Theme.fontFamily
+                font.pixelSize: 10
+                font.weight: Font.Medium
+                color: Style.cardContent
+            }
+            Text {
+                objectName: "rowTimeLeft"
+                visible: !row.removing && row.timeLeft !== ""
+                text: row.timeLeft
+                textFormat: Text.PlainText
+                font.family: Theme.fontFamily
+                font.pixelSize: 10
+                font.weight: row.expired ? Font.Medium : Font.Normal
                 color: Style.cardContent
             }
         }
@@ -87,6 +117,7 @@ Card {
             width: parent.width
             visible: row.problem !== ""
             text: row.problem
+            textFormat: Text.PlainText
             wrapMode: Text.Wrap
             font.family: Theme.fontFamily
             font.pixelSize: 10
@@ -104,6 +135,7 @@ Card {
 
         IconButton {
             objectName: "copyButton"
+            visible: row.linkKept && !row.expired
             onClicked: row.copyTapped()
             PlatformIcon {
                 anchors.centerIn: parent
@@ -114,6 +146,7 @@ Card {
         }
         IconButton {
             objectName: "qrButton"
+            visible: row.linkKept && !row.expired
             onClicked: row.qrTapped()
             PlatformIcon {
                 anchors.centerIn: parent

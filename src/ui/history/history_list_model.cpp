@@ -4,15 +4,25 @@
 #include <QPointer>
 
 #include "providers/guarded_run.h"
+#include "services/expiry_service.h"
 #include "services/history_service.h"
 #include "services/locator.h"
 #include "services/logger.h"
+#include "services/share_lifetime.h"
 
 HistoryListModel::HistoryListModel(QObject *parent)
-    : QAbstractListModel(parent), m_history(locator().get<HistoryService>()), m_locale(QLocale::system())
+    : QAbstractListModel(parent), m_history(locator().get<HistoryService>()),
+      m_expiry(locator().get<ExpiryService>()), m_locale(QLocale::system())
 {
     connect(&m_history, &HistoryService::inserted, this, &HistoryListModel::onInserted);
     connect(&m_history, &HistoryService::removed, this, &HistoryListModel::onRemoved);
+    connect(&m_history, &HistoryService::changed, this, &HistoryListModel::onChanged);
+    connect(&m_expiry, &ExpiryService::timePassed, this, &HistoryListModel::onTimePassed);
+    connect(&m_expiry, &ExpiryService::problemChanged, this, [this](const QString &key) {
+        const int at = indexOf(key);
+        if (at >= 0)
+            emit dataChanged(index(at), index(at), {ProblemRole});
+    });
     rebuild();
 }
 
@@ -32,7 +42,7 @@ QVariant HistoryListModel::data(const QModelIndex &index, int role) const
         return row.key;
     case Qt::DisplayRole:
     case NameRole:
-        return row.entry.firstFileName;
+        return row.name;
     case MoreFilesRole:
         return row.entry.fileCount - 1;
     case DateRole:
@@ -47,8 +57,22 @@ QVariant HistoryListModel::data(const QModelIndex &index, int role) const
         return share.storage == UploadedShare::Storage::ReleaseAsset;
     case RemovingRole:
         return row.removing;
-    case ProblemRole:
-        return row.problem;
+    case ProblemRole: {
+        if (!row.problem.isEmpty())
+            return row.problem;
+        const QString expiry = m_expiry.problem(row.key);
+        return expiry.isEmpty() ? QString() : QStringLiteral("could not be deleted: ") + expiry;
+    }
+    case TimeLeftRole:
+        return row.timeLeft;
+    case ExpiredRole:
+        return row.expired;
+    case DeletedRole:
+        return row.entry.deletedAt.has_value();
+    case SealedRole:
+        return share.sealed;
+    case LinkKeptRole:
+        return !share.sealed || share.link.contains(u'#');
     default:
         return {};
     }
@@ -67,6 +91,11 @@ QHash<int, QByteArray> HistoryListModel::roleNames() const
         {IsAssetRole, "isAsset"},
         {RemovingRole, "removing"},
         {ProblemRole, "problem"},
+        {SealedRole, "sealed"},
+        {LinkKeptRole, "linkKept"},
+        {TimeLeftRole, "timeLeft"},
+        {ExpiredRole, "expired"},
+        {DeletedRole, "deleted"},
     };
 }
 
@@ -87,7 +116,50 @@ HistoryListModel::Row HistoryListModel::rowOf(const HistoryEntry &entry) const
     row.key = entry.key();
     row.date = m_locale.toString(entry.sharedAt.toLocalTime(), QLocale::ShortFormat);
     row.size = m_locale.formattedDataSize(entry.share.size, 1, QLocale::DataSizeIecFormat);
+    row.name = entry.firstFileName;
+    if (entry.folderFiles >= 0) {
+        row.name += entry.folderFiles == 1
+                        ? QStringLiteral("/ (1 file)")
+                        : QStringLiteral("/ (%1 files)").arg(m_locale.toString(entry.folderFiles));
+    }
+    updateTimeLeft(row);
     return row;
+}
+
+void HistoryListModel::updateTimeLeft(Row &row) const
+{
+    const HistoryEntry &entry = row.entry;
+    row.expired = false;
+    row.timeLeft.clear();
+    if (entry.deletedAt) {
+        row.expired = true;
+        row.timeLeft = ShareLifetime::timeLeft(std::chrono::seconds(0));
+    } else if (entry.expiresAt) {
+        const std::chrono::seconds left(m_expiry.now().secsTo(*entry.expiresAt));
+        row.expired = left <= std::chrono::seconds(0);
+        row.timeLeft = ShareLifetime::timeLeft(left);
+    }
+}
+
+void HistoryListModel::onTimePassed()
+{
+    for (int at = 0; at < int(m_rows.size()); ++at) {
+        Row &row = m_rows[at];
+        const QString before = row.timeLeft;
+        const bool wasExpired = row.expired;
+        updateTimeLeft(row);
+        if (row.timeLeft != before || row.expired != wasExpired)
+            emit dataChanged(index(at), index(at), {TimeLeftRole, ExpiredRole});
+    }
+}
+
+void HistoryListModel::onChanged(qsizetype at)
+{
+    Row &row = m_rows[at];
+    row.entry = m_history.entries().at(at);
+    updateTimeLeft(row);
+    emit dataChanged(index(int(at)), index(int(at)),
+                     {TimeLeftRole, ExpiredRole, DeletedRole, LinkRole, LinkKeptRole});
 }
 
 void HistoryListModel::rebuild()

@@ -48,6 +48,9 @@ Item {
     readonly property string statusText: share.zipping ? "Processing." : share.loading ? "Uploading." : windowsOrMacOS ? "Drop files to start." : "Tap to share files."
     readonly property string emblem: (isDragging || isHovering) ? "drop" : share.hasLink ? "done" : "logo"
     readonly property bool qrShown: showQr && share.hasLink
+    // What becomes of the share on screen: when its link stops working, and for how long others can use it.
+    readonly property string deletion: share.expires ? " If Velmo is closed then, it deletes the file when it next starts." : ""
+    readonly property string noticeText: share.hasLink && share.sealed ? "Sealed: only someone with this whole link can open it." + (share.expires ? " The link stops working in " + share.lifetimeWords + "." + deletion : "") : share.privateRepository ? "This repository is private: its links stop working for others within minutes." + (share.hasLink && share.expires ? " Velmo deletes the file in " + share.lifetimeWords + "." : "") : !share.hasLink ? "Files are uploaded to your GitHub repository. Anyone with the link can download them." : share.expires ? "The link stops working in " + share.lifetimeWords + "." + deletion : "The link works until you delete it."
 
     function toggleQr() {
         showQr = !showQr;
@@ -99,7 +102,7 @@ Item {
         }
     }
 
-    // Escape stops the share on screen, as the share row's close button does.
+    // Escape stops every share of the window still at work, as the share row's close button does.
     Shortcut {
         sequence: "Esc"
         enabled: page.busy
@@ -198,6 +201,7 @@ Item {
             horizontalAlignment: Text.AlignHCenter
             verticalAlignment: Text.AlignVCenter
             text: page.statusText
+            textFormat: Text.PlainText
             font.family: Theme.fontFamily
             font.pixelSize: 16
             font.weight: Font.Bold
@@ -278,14 +282,54 @@ Item {
                 width: parent.width - 64
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.WordWrap
-                text: page.share.privateRepository ? "This repository is private: its links stop working for others within minutes." : "Files are uploaded to your GitHub repository. Anyone with the link can download them."
+                text: page.noticeText
+                textFormat: Text.PlainText
                 font.family: Theme.fontFamily
                 font.pixelSize: page.windowsOrMacOS ? 10 : 12
                 font.weight: Font.Normal
                 font.letterSpacing: -0.1
                 color: Style.noticeWhite
             }
+            // Without it the history keeps a sealed share's link without its key, which opens nothing.
+            Text {
+                objectName: "keepSealedLink"
+                anchors.horizontalCenter: parent.horizontalCenter
+                visible: page.share.hasLink && page.share.sealed
+                text: page.share.sealedLinkKept ? "The history keeps this whole link." : "Keep this whole link in the history"
+                font.family: Theme.fontFamily
+                font.pixelSize: page.windowsOrMacOS ? 10 : 12
+                font.underline: !page.share.sealedLinkKept
+                color: Style.cardContent
+
+                MouseArea {
+                    anchors.fill: parent
+                    enabled: !page.share.sealedLinkKept
+                    cursorShape: Qt.PointingHandCursor
+                    onClicked: page.notifier.keepSealedLink()
+                }
+            }
         }
+
+        // Under the rows, in the room below them: the rows keep their place.
+        LifetimePill {
+            objectName: "lifetimePill"
+            anchors.top: rows.bottom
+            anchors.topMargin: 8
+            anchors.horizontalCenter: parent.horizontalCenter
+            notifier: page.notifier
+        }
+    }
+
+    // In the lower left corner, away from the bubble, the rows and the corner buttons: the choice
+    // for the shares to come.
+    SealToggle {
+        objectName: "sealToggle"
+        anchors.left: parent.left
+        anchors.bottom: parent.bottom
+        anchors.leftMargin: 14
+        anchors.bottomMargin: 14
+        checked: page.share.sealNext
+        onToggled: page.notifier.setSealed(!page.share.sealNext)
     }
 
     MouseArea {

@@ -37,6 +37,7 @@ Row {
                 width: Math.min(implicitWidth, row.textRoom)
                 elide: Text.ElideMiddle
                 text: row.link
+                textFormat: Text.PlainText
                 font.family: Theme.fontFamily
                 font.pixelSize: 12
                 font.weight: Font.ExtraLight

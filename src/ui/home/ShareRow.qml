@@ -5,7 +5,7 @@ import Velmo.Home
 
 // The progress of a running share: a bare bar while the archive is being built, then the file chip
 // with the archive's name over a bar that shows how much of it is sent; a button past the row's
-// right end cancels the share.
+// right end cancels it, with every other share of the window still at work.
 Item {
     id: row
 
@@ -64,6 +64,7 @@ Item {
                 objectName: "fileBadgeLetter"
                 anchors.centerIn: parent
                 text: row.fileName.length > 0 ? row.fileName.charAt(0) : ""
+                textFormat: Text.PlainText
                 font.family: Theme.fontFamily
                 font.pixelSize: 12
                 font.weight: Font.Bold
@@ -81,6 +82,7 @@ Item {
                 objectName: "fileNameText"
                 width: parent.width
                 text: row.fileName
+                textFormat: Text.PlainText
                 elide: Text.ElideRight
                 maximumLineCount: 1
                 font.family: Theme.fontFamily

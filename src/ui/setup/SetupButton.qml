@@ -23,6 +23,7 @@ Button {
 
     contentItem: Text {
         text: control.text
+        textFormat: Text.PlainText
         font: control.font
         color: control.primary ? "white" : Style.brandPurple
         opacity: control.enabled ? 1 : 0.4

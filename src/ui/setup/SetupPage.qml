@@ -15,19 +15,18 @@ Item {
 
     property bool showToken: false
     readonly property var problems: Navigation.settingsProblems
-    readonly property string tokenPage: "https://github.com/settings/personal-access-tokens/new"
 
     function afterSave(problems) {
         tokenField.text = "";
         page.showToken = false;
         Navigation.setSettingsProblems(problems);
-        if (problems.length === 0)
-            Navigation.open(Navigation.Home);
     }
 
     SetupForm {
         id: form
         onSaved: problems => page.afterSave(problems)
+        // Once what the save had to do with GitHub has gone well.
+        onFinished: Navigation.open(Navigation.Home)
     }
 
     Rectangle {
@@ -89,6 +88,7 @@ Item {
                         width: parent.width
                         visible: page.problems.length > 0
                         text: page.problems.join("\n")
+                        textFormat: Text.PlainText
                         wrapMode: Text.Wrap
                         font.family: Theme.fontFamily
                         font.pixelSize: 12
@@ -98,9 +98,10 @@ Item {
                     Text {
                         objectName: "tokenHint"
                         width: parent.width
+                        // Markup of the program's own words alone: nothing from outside joins it.
                         textFormat: Text.StyledText
                         wrapMode: Text.Wrap
-                        text: "Make a fine-grained token for that one repository, with \u201cContents: read and write\u201d: " + "<a href=\"" + page.tokenPage + "\">github.com/settings/personal-access-tokens</a>"
+                        text: "Make a fine-grained token for that one repository, with \u201cContents: read and write\u201d: " + "<a href=\"https://github.com/settings/personal-access-tokens/new\">github.com/settings/personal-access-tokens</a>"
                         linkColor: Style.brandPurple
                         font.family: Theme.fontFamily
                         font.pixelSize: 12
@@ -179,6 +180,89 @@ Item {
                     }
 
                     Row {
+                        width: parent.width
+                        spacing: 16
+
+                        Column {
+                            id: lifetimeColumn
+                            width: (parent.width - parent.spacing) / 2
+                            spacing: 2
+                            FieldLabel {
+                                text: "Delete shares after"
+                            }
+                            TextField {
+                                id: lifetimeField
+                                objectName: "lifetimeField"
+                                width: parent.width
+                                inputMethodHints: Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
+                                placeholderText: "15h"
+                                Component.onCompleted: text = form.savedLifetime
+                            }
+                        }
+                        Text {
+                            objectName: "lifetimeHint"
+                            width: (parent.width - parent.spacing) / 2
+                            anchors.bottom: lifetimeColumn.bottom
+                            anchors.bottomMargin: 10
+                            text: "Minutes, hours or days (30m, 15h, 7d), up to 365d, or never. Velmo deletes each share then, or when it next starts."
+                            wrapMode: Text.Wrap
+                            font.family: Theme.fontFamily
+                            font.pixelSize: 11
+                            color: "#757575"
+                        }
+                    }
+
+                    Column {
+                        width: parent.width
+                        spacing: 0
+
+                        CheckBox {
+                            id: expiryBox
+                            objectName: "expiryWorkflowBox"
+                            x: -leftPadding
+                            text: "Delete expired shares even while Velmo is closed"
+                            checked: form.expiryWorkflow
+                            onToggled: form.expiryWorkflow = checked
+
+                            // Drawn here with the icon font: the style's own box is a picture that
+                            // Qt Quick's image cache keeps past the engine's end.
+                            indicator: Rectangle {
+                                objectName: "expiryWorkflowTick"
+                                implicitWidth: 18
+                                implicitHeight: 18
+                                x: expiryBox.leftPadding
+                                y: expiryBox.topPadding + (expiryBox.availableHeight - height) / 2
+                                radius: 2
+                                color: expiryBox.checked ? Style.brandPurple : "transparent"
+                                border.width: expiryBox.checked ? 0 : 2
+                                border.color: "#757575"
+
+                                Text {
+                                    anchors.centerIn: parent
+                                    visible: expiryBox.checked
+                                    text: "\ue5ca"
+                                    font.family: Theme.iconFontFamily
+                                    font.pixelSize: 16
+                                    color: "white"
+                                }
+                            }
+
+                            HoverHandler {
+                                cursorShape: Qt.PointingHandCursor
+                            }
+                        }
+                        Text {
+                            objectName: "expiryWorkflowHint"
+                            width: parent.width
+                            wrapMode: Text.Wrap
+                            text: "About every hour (GitHub starts such runs late at times), by a workflow Velmo puts into the repository: the token also needs \u201cWorkflows: read and write\u201d."
+                            font.family: Theme.fontFamily
+                            font.pixelSize: 11
+                            color: "#757575"
+                        }
+                    }
+
+                    Row {
                         objectName: "verdict"
                         width: parent.width
                         spacing: 8
@@ -189,6 +273,7 @@ Item {
                             readonly property var glyphs: ["", "\ue86c", "\ue002", "\ue000"]
                             visible: text !== ""
                             text: glyphs[form.verdictKind]
+                            textFormat: Text.PlainText
                             font.family: Theme.iconFontFamily
                             font.pixelSize: 18
                             color: verdictText.color
@@ -199,6 +284,7 @@ Item {
                             readonly property var colors: ["#616161", "#2e7d32", "#a15c00", "#c62828"]
                             width: parent.width - 26
                             text: form.verdict
+                            textFormat: Text.PlainText
                             wrapMode: Text.Wrap
                             font.family: Theme.fontFamily
                             font.pixelSize: 12
@@ -217,6 +303,7 @@ Item {
                             anchors.rightMargin: 8
                             anchors.verticalCenter: parent.verticalCenter
                             text: "Settings file: " + form.settingsPath
+                            textFormat: Text.PlainText
                             elide: Text.ElideMiddle
                             font.family: Theme.fontFamily
                             font.pixelSize: 10
@@ -243,7 +330,8 @@ Item {
                                 objectName: "saveButton"
                                 text: "Save"
                                 primary: true
-                                onClicked: form.save(tokenField.text, ownerField.text, repoField.text)
+                                enabled: !form.checking
+                                onClicked: form.save(tokenField.text, ownerField.text, repoField.text, lifetimeField.text)
                             }
                         }
                     }

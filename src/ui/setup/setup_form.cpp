@@ -3,10 +3,13 @@
 
 #include "errors/errors.h"
 #include "providers/guarded_run.h"
+#include "services/expiry_workflow.h"
+#include "services/github_service.h"
 #include "services/locator.h"
 #include "services/logger.h"
 #include "services/repository_check.h"
 #include "services/settings_service.h"
+#include "services/share_lifetime.h"
 
 namespace {
 
@@ -32,9 +35,62 @@ DotEnv::Entries formValues(const QString &token, const QString &owner, const QSt
             {setting::githubRepoName.name, repo.trimmed()}};
 }
 
+//! Whether the loaded settings turn the deletion while Velmo is closed on (a value that cannot be
+//! read does not).
+bool savedExpiryWorkflow()
+{
+    const SettingsService &service = settingsService();
+    if (!service.isLoaded())
+        return false;
+    try {
+        return service.settings().expiryWorkflow();
+    } catch (const VelmoError &) {
+        return false;
+    }
+}
+
+SetupForm::Verdict verdictOf(ExpiryWorkflow::Outcome outcome)
+{
+    switch (outcome) {
+    case ExpiryWorkflow::Outcome::Good:
+        return SetupForm::Verdict::Good;
+    case ExpiryWorkflow::Outcome::Warning:
+        return SetupForm::Verdict::Warning;
+    case ExpiryWorkflow::Outcome::Bad:
+        break;
+    }
+    return SetupForm::Verdict::Bad;
+}
+
+SetupForm::Verdict verdictOf(RepositoryCheck::Outcome outcome)
+{
+    switch (outcome) {
+    case RepositoryCheck::Outcome::Good:
+        return SetupForm::Verdict::Good;
+    case RepositoryCheck::Outcome::Warning:
+        return SetupForm::Verdict::Warning;
+    case RepositoryCheck::Outcome::Bad:
+        break;
+    }
+    return SetupForm::Verdict::Bad;
+}
+
+QString now()
+{
+    return GithubService::formatCommitDate(QDateTime::currentDateTime());
+}
+
 } // namespace
 
-SetupForm::SetupForm(QObject *parent) : QObject(parent) {}
+SetupForm::SetupForm(QObject *parent) : QObject(parent), m_expiryWorkflow(savedExpiryWorkflow()) {}
+
+void SetupForm::setExpiryWorkflow(bool on)
+{
+    if (m_expiryWorkflow == on)
+        return;
+    m_expiryWorkflow = on;
+    emit expiryWorkflowChanged();
+}
 
 QString SetupForm::savedOwner() const
 {
@@ -49,6 +105,14 @@ QString SetupForm::savedRepo() const
 bool SetupForm::hasSavedToken() const
 {
     return !loadedValue(setting::githubToken).isEmpty();
+}
+
+QString SetupForm::savedLifetime() const
+{
+    const SettingsService &service = settingsService();
+    const std::optional<QString> saved =
+        service.isLoaded() ? service.settings().value(setting::shareLifetime.name) : std::nullopt;
+    return saved.value_or(ShareLifetime::text(ShareLifetime::byDefault));
 }
 
 QString SetupForm::settingsPath() const
@@ -96,45 +160,74 @@ void SetupForm::check(const QString &token, const QString &owner, const QString 
     try {
         // What was typed, against the rest of the settings file (its GitHub address among them).
         const Settings typed = settingsService().settings().withValues(formValues(usedToken, owner, repo));
-        startGuarded(checkAndShow(form, typed), failed);
+        startGuarded(checkAndShow(form, typed, m_expiryWorkflow), failed);
     } catch (...) {
         handleUncaughtError(std::current_exception());
         failed(errorText(std::current_exception()));
     }
 }
 
-QCoro::Task<void> SetupForm::checkAndShow(QPointer<SetupForm> form, Settings settings)
+QCoro::Task<void> SetupForm::checkAndShow(QPointer<SetupForm> form, Settings settings, bool expiryWorkflow)
 {
-    const RepositoryCheck::Verdict verdict = co_await RepositoryCheck::run(std::move(settings));
+    const RepositoryCheck::Verdict verdict = co_await RepositoryCheck::run(settings);
+    Verdict kind = verdictOf(verdict.outcome);
+    QString text = verdict.text;
+    // The workflow's permission matters only once the repository itself will do.
+    if (expiryWorkflow && kind != Verdict::Bad && form) {
+        const ExpiryWorkflow::Report workflow = co_await ExpiryWorkflow::check(std::move(settings));
+        kind = std::max(kind, verdictOf(workflow.outcome));
+        text += QStringLiteral("\n") + workflow.text;
+    }
     if (!form)
         co_return;
     form->setChecking(false);
-    const QString text = Logger::redacted(verdict.text);
-    switch (verdict.outcome) {
-    case RepositoryCheck::Outcome::Good:
-        form->setVerdict(Verdict::Good, text);
-        break;
-    case RepositoryCheck::Outcome::Warning:
-        form->setVerdict(Verdict::Warning, text);
-        break;
-    case RepositoryCheck::Outcome::Bad:
-        form->setVerdict(Verdict::Bad, text);
-        break;
-    }
+    form->setVerdict(kind, Logger::redacted(text));
 }
 
-void SetupForm::save(const QString &token, const QString &owner, const QString &repo)
+void SetupForm::save(const QString &token, const QString &owner, const QString &repo, const QString &lifetime)
 {
+    if (m_checking)
+        return;
     const QString usedToken = tokenOrSaved(token);
     if (const QString missing = missingField(usedToken, owner, repo); !missing.isEmpty()) {
         setVerdict(Verdict::Bad, missing);
         return;
     }
+    if (lifetime.trimmed().isEmpty()) {
+        setVerdict(Verdict::Bad, QStringLiteral("Fill in how long shares stay: 30m, 15h, 7d or never."));
+        return;
+    }
+    ShareLifetime::Value keep;
+    try {
+        keep = Settings::fromText(QString())
+                   .withValues({{setting::shareLifetime.name, lifetime}})
+                   .shareLifetime();
+    } catch (const ArgumentError &problem) {
+        // The settings' own words: the page and a file written by hand are told the same.
+        setVerdict(Verdict::Bad, problem.message());
+        return;
+    }
     Logger::addSecret(usedToken);
+    const bool wasOn = savedExpiryWorkflow();
+    const bool on = m_expiryWorkflow;
     QStringList problems;
     try {
         SettingsService &service = settingsService();
-        service.save(formValues(usedToken, owner, repo));
+        DotEnv::Entries values = formValues(usedToken, owner, repo);
+        values.emplace_back(setting::shareLifetime.name, ShareLifetime::text(keep));
+        // A file that never named the choice gets it only once it differs from the default.
+        if (on || service.settings().value(setting::expiryWorkflow.name))
+            values.emplace_back(setting::expiryWorkflow.name,
+                                on ? QStringLiteral("on") : QStringLiteral("off"));
+        // A value that cannot work never reaches the file, nor any request made from it.
+        try {
+            service.settings().withValues(values).check(setting::githubToken, setting::githubUsername,
+                                                        setting::githubRepoName);
+        } catch (const ArgumentError &problem) {
+            setVerdict(Verdict::Bad, Logger::redacted(problem.message()));
+            return;
+        }
+        service.save(values);
         problems = service.problems();
     } catch (...) {
         const QString reason = errorText(std::current_exception());
@@ -142,9 +235,57 @@ void SetupForm::save(const QString &token, const QString &owner, const QString &
         setVerdict(Verdict::Bad, Logger::redacted(reason));
         return;
     }
-    setVerdict(Verdict::None, QString());
+    const bool settle = problems.isEmpty() && (on || wasOn);
+    if (settle) {
+        setChecking(true);
+        setVerdict(Verdict::None, on ? QStringLiteral("Putting Velmo\u2019s workflow into %1/%2\u2026")
+                                           .arg(owner.trimmed(), repo.trimmed())
+                                     : QStringLiteral("Taking Velmo\u2019s workflow out of %1/%2\u2026")
+                                           .arg(owner.trimmed(), repo.trimmed()));
+    } else {
+        setVerdict(Verdict::None, QString());
+    }
     emit savedChanged();
     emit saved(problems);
+    if (!problems.isEmpty())
+        return;
+    if (!settle) {
+        emit finished();
+        return;
+    }
+    QPointer<SetupForm> form(this);
+    const auto failed = [form](const QString &reason) {
+        if (!form)
+            return;
+        form->setChecking(false);
+        form->setVerdict(Verdict::Bad, Logger::redacted(reason));
+    };
+    try {
+        startGuarded(settleWorkflow(form, settingsService().settings(), on), failed);
+    } catch (...) {
+        handleUncaughtError(std::current_exception());
+        failed(errorText(std::current_exception()));
+    }
+}
+
+QCoro::Task<void> SetupForm::settleWorkflow(QPointer<SetupForm> form, Settings settings, bool on)
+{
+    const QString date = now();
+    ExpiryWorkflow::Report report;
+    if (on)
+        report = co_await ExpiryWorkflow::place(std::move(settings), date);
+    else
+        report = co_await ExpiryWorkflow::remove(std::move(settings), date);
+    if (!form)
+        co_return;
+    form->setChecking(false);
+    if (report.outcome == ExpiryWorkflow::Outcome::Good) {
+        logger().debug(report.text);
+        form->setVerdict(Verdict::None, QString());
+        emit form->finished();
+        co_return;
+    }
+    form->setVerdict(verdictOf(report.outcome), Logger::redacted(report.text));
 }
 
 void SetupForm::setVerdict(Verdict kind, const QString &text)
