@@ -241,6 +241,9 @@ private slots:
 
     void aDroppedFolderIsSharedWithItsTree()
     {
+#ifdef Q_OS_WIN
+        QSKIP("The folder's fixture holds links, pipes and a socket as POSIX makes them");
+#else
         startProgram();
         const testing::FolderFixture fixture = testing::writeFolderFixture(m_files->path());
 
@@ -272,6 +275,7 @@ private slots:
         QCOMPARE(kept.first().archiveName, fileName);
         QCOMPARE(kept.first().firstFileName, QStringLiteral("Project"));
         QCOMPARE(kept.first().folderFiles, qint64(fixture.files));
+#endif
     }
 
     void aDropSharesTheFilesInOrderAndEveryPhaseShows()

@@ -138,6 +138,9 @@ private slots:
         QFETCH(QByteArray, folder);
         QFETCH(QByteArray, name);
         QFETCH(QString, reason);
+#ifdef Q_OS_WIN
+        QSKIP("Windows keeps names in UTF-16: no name on its disks is bytes that are not UTF-8");
+#else
         ShareFixture fixture;
         QByteArray path = QFile::encodeName(QFileInfo(fixture.writeFile("other.txt", "x")).absolutePath());
         if (!folder.isEmpty()) {
@@ -157,6 +160,7 @@ private slots:
                      !outcome.failure->contains("does not exist"),
                  qPrintable(outcome.failure.value_or("no failure")));
         QVERIFY(fixture.server().storedPaths().isEmpty());
+#endif
     }
 };
 

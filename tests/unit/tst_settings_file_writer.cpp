@@ -18,7 +18,9 @@
 #include "services/settings_service.h"
 #include "support/owner_only.h"
 
+#ifdef Q_OS_UNIX
 #include <sys/resource.h>
+#endif
 
 namespace {
 
@@ -180,7 +182,6 @@ private slots:
 
     void aFailedWriteLeavesTheOldFileAsItWas()
     {
-        QFETCH(int, limit);
         QFETCH(int, comment);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral(".env"));
@@ -191,6 +192,10 @@ private slots:
         file.write(before);
         file.close();
 
+#ifdef Q_OS_WIN
+        QSKIP("Windows has no limit a process sets on the size of the files it writes");
+#else
+        QFETCH(int, limit);
         const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
         rlimit old{};
         QCOMPARE(::getrlimit(RLIMIT_FSIZE, &old), 0);
@@ -212,6 +217,7 @@ private slots:
         }
         QCOMPARE(readAll(path), before);
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({".env"}));
+#endif
     }
 
     void aFolderThatCannotBeMadeIsAFileSystemError()
