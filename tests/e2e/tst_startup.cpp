@@ -25,6 +25,7 @@
 #include "services/settings_service.h"
 #include "stand_in_server.h"
 #include "support/archive_readers.h"
+#include "support/file_names.h"
 #include "support/process_state.h"
 #include "support/qml_warnings.h"
 #include "support/stand_in_settings.h"
@@ -361,8 +362,8 @@ private slots:
         server.addRepository(QStringLiteral("someone"), QStringLiteral("files"));
         QVERIFY(server.start());
         QTemporaryDir config;
-        QVERIFY(QDir().mkpath(QDir(config.path()).filePath("Velmo")));
-        QFile settings(QDir(config.path()).filePath("Velmo/.env"));
+        QVERIFY(QDir().mkpath(childSettingsFolder(config)));
+        QFile settings(QDir(childSettingsFolder(config)).filePath(".env"));
         QVERIFY(settings.open(QIODevice::WriteOnly));
         settings.write(validSettings + "GITHUB_API_BASE_URL=" + server.githubApiBaseUrl().toEncoded() +
                        "\nSHORTENER_BASE_URL=" + server.shortenerBaseUrl().toEncoded() + "\n");
@@ -371,7 +372,14 @@ private slots:
         QTemporaryDir work;
         const QStringList names{"-style", "-platform", "-geometry", "-reverse", "-x", "--", "notes:1.txt"};
         QStringList paths;
+        QStringList arguments{"-style", "-platform", "-geometry", "-reverse",
+                              "--",     "-x",        "--",        "notes:1.txt"};
         for (const QString &name : names) {
+            // A name this platform refuses (":" on Windows) is no file anyone there has to share.
+            if (testing::platformRefusesFileName(name)) {
+                arguments.removeAll(name);
+                continue;
+            }
             QFile file(QDir(work.path()).filePath(name));
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write("the file " + name.toUtf8() + '\n');
@@ -380,8 +388,7 @@ private slots:
         QProcess velmo;
         velmo.setProcessEnvironment(headlessEnvironment(config.path()));
         velmo.setWorkingDirectory(work.path());
-        velmo.start(QStringLiteral(VELMO_BINARY_DIR "/velmo"),
-                    {"-style", "-platform", "-geometry", "-reverse", "--", "-x", "--", "notes:1.txt"});
+        velmo.start(QStringLiteral(VELMO_BINARY_DIR "/velmo"), arguments);
         QVERIFY(velmo.waitForStarted());
         const auto stop = qScopeGuard([&velmo] {
             velmo.kill();
