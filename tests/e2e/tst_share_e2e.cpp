@@ -458,8 +458,10 @@ private slots:
             << "drop" << false << "delay=10000" + put << QString() << QString() << true;
         QTest::newRow("a tap during an upload")
             << "tap" << false << "delay=800" + put << "delay=2500" << QString() << false;
+        // Long enough for the older one's 24 MB to be built and sent first on a slow machine (Wine
+        // on two cores took more than 2 s).
         QTest::newRow("a drop during building")
-            << "drop" << true << "delay=2000" + put << QString() << QString() << false;
+            << "drop" << true << "delay=10000" + put << QString() << QString() << false;
         QTest::newRow("the older fails")
             << "drop" << false << "status=500&delay=800" + put << "delay=2500"
             << "Sharing failed: GitHub is having trouble (500): try again in a while." << false;
