@@ -81,12 +81,23 @@ void keepPaintingOnOneHelper()
 
 void chooseQuickRenderer()
 {
-    // Only where Qt Quick would take OpenGL of its own accord: a Linux desktop, and no renderer
-    // named in the environment (the tests name theirs).
-    const QString platform = QGuiApplication::platformName();
-    if (platform != QLatin1String("xcb") && !platform.startsWith(QLatin1String("wayland")))
-        return;
+    // Never over a renderer named in the environment (the tests name theirs).
     if (qEnvironmentVariableIsSet("QT_QUICK_BACKEND") || qEnvironmentVariableIsSet("QSG_RHI_BACKEND"))
+        return;
+    const QString platform = QGuiApplication::platformName();
+    // On Windows Qt takes Direct3D 11, which Wine turns into a blank window that hangs at exit with
+    // the threaded render loop; Wine's OpenGL, handed to the host's, draws every item with the
+    // basic loop. On Windows itself Qt's choice stands.
+    if (platform == QLatin1String("windows")) {
+        if (platform::runsUnderWine()) {
+            QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+            if (!qEnvironmentVariableIsSet("QSG_RENDER_LOOP"))
+                qputenv("QSG_RENDER_LOOP", "basic");
+        }
+        return;
+    }
+    // Elsewhere only where Qt Quick would take OpenGL of its own accord: a Linux desktop.
+    if (platform != QLatin1String("xcb") && !platform.startsWith(QLatin1String("wayland")))
         return;
     // OpenGL on the processor fills every pixel of the window on every frame, and the pulse never
     // stops; Qt Quick's own software renderer draws only the part of the frame that changed.

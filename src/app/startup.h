@@ -27,8 +27,9 @@ struct VelmoView
 [[nodiscard]] std::unique_ptr<SettingsService> loadSettings();
 
 //! On a Linux desktop whose OpenGL runs on the processor (no graphics card, or a virtual display),
-//! makes Qt Quick use its software renderer; elsewhere, and when the environment names a renderer,
-//! leaves Qt's choice. Takes effect only before the first window exists.
+//! makes Qt Quick use its software renderer; on Wine, OpenGL with the basic render loop; elsewhere
+//! (Windows itself among them), and when the environment names a renderer, leaves Qt's choice.
+//! Takes effect only before the first window exists.
 void chooseQuickRenderer();
 
 //! The rest of the start-up, once the settings are loaded and the application object exists: the

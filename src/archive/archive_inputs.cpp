@@ -20,8 +20,34 @@
 #include <sys/stat.h>
 #endif
 
+#ifdef Q_OS_WIN
+#include <io.h>
+
+// windows.h first: the others need what it declares.
+#include <windows.h>
+#endif
+
 namespace archive_inputs {
 namespace {
+
+#ifdef Q_OS_WIN
+//! The stamp of the open file `handle`: its size, last write, and which file it is (the volume's
+//! serial number and the file's index on it), so that a file replaced under the same name and
+//! size is told apart; Windows' stat() gives no file index.
+std::optional<Stamp> stampOfHandle(HANDLE handle)
+{
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (handle == INVALID_HANDLE_VALUE || !::GetFileInformationByHandle(handle, &information))
+        return std::nullopt;
+    // 100-nanosecond intervals since 1601.
+    constexpr std::int64_t unixEpoch = 116444736000000000;
+    const auto written = std::int64_t((std::uint64_t(information.ftLastWriteTime.dwHighDateTime) << 32) |
+                                      information.ftLastWriteTime.dwLowDateTime);
+    return Stamp{(std::uint64_t(information.nFileSizeHigh) << 32) | information.nFileSizeLow,
+                 (written - unixEpoch) * 100, std::uint64_t(information.dwVolumeSerialNumber),
+                 (std::uint64_t(information.nFileIndexHigh) << 32) | information.nFileIndexLow};
+}
+#endif
 
 #ifdef Q_OS_UNIX
 Stamp stampOf(const struct stat &status)
@@ -44,7 +70,16 @@ Stamp stampOf(const QString &path, const QFileInfo &info)
         failToRead(path, QString::fromLocal8Bit(std::strerror(errno)));
     return stampOf(status);
 #else
-    Q_UNUSED(path)
+    // Asking for the attributes alone, and letting others read, write and delete meanwhile.
+    const HANDLE handle =
+        ::CreateFileW(reinterpret_cast<LPCWSTR>(QDir::toNativeSeparators(path).utf16()), FILE_READ_ATTRIBUTES,
+                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                      FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const std::optional<Stamp> stamp = stampOfHandle(handle);
+    if (handle != INVALID_HANDLE_VALUE)
+        ::CloseHandle(handle);
+    if (stamp)
+        return *stamp;
     return Stamp{std::uint64_t(std::max<qint64>(info.size(), 0)),
                  info.lastModified().toMSecsSinceEpoch() * 1000000, 0, 0};
 #endif
@@ -277,6 +312,8 @@ Stamp stampOf(const QFile &file)
         failToRead(file.fileName(), QString::fromLocal8Bit(std::strerror(errno)));
     return stampOf(status);
 #else
+    if (const std::optional<Stamp> stamp = stampOfHandle(HANDLE(::_get_osfhandle(file.handle()))))
+        return *stamp;
     return Stamp{std::uint64_t(std::max<qint64>(file.size(), 0)),
                  file.fileTime(QFileDevice::FileModificationTime).toMSecsSinceEpoch() * 1000000, 0, 0};
 #endif

@@ -3,6 +3,10 @@
 
 #include <QtGlobal>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
 namespace platform {
 namespace {
 
@@ -35,6 +39,19 @@ Os currentOs()
 void setOsOverride(std::optional<Os> os)
 {
     overrideSlot() = os;
+}
+
+bool runsUnderWine()
+{
+#ifdef Q_OS_WIN
+    static const bool wine = [] {
+        const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+        return ntdll && ::GetProcAddress(ntdll, "wine_get_version") != nullptr;
+    }();
+    return wine;
+#else
+    return false;
+#endif
 }
 
 } // namespace platform

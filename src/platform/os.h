@@ -39,4 +39,9 @@ void setOsOverride(std::optional<Os> os);
     return isMacOS();
 }
 
+//! Whether this Windows program runs on Wine rather than on Windows, asked of the running system
+//! (Wine's ntdll exports its version; Windows' does not). Always false for a build for another
+//! platform, and untouched by the override.
+[[nodiscard]] bool runsUnderWine();
+
 } // namespace platform

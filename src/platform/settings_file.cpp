@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -56,8 +57,10 @@ QString replacedLine(const QString &line, const QString &key, const QString &val
 
 } // namespace
 
+// Written as the platform writes paths (C:\Users\...\.env on Windows): the path is shown to the user.
 SettingsFile::SettingsFile()
-    : m_path(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + QStringLiteral("/.env"))
+    : m_path(QDir::toNativeSeparators(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) +
+                                      QStringLiteral("/.env")))
 {
 }
 

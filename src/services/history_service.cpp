@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "services/history_service.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
 
@@ -37,8 +38,8 @@ void HistoryService::waitForSaved()
 
 QString HistoryService::defaultPath()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) +
-           QStringLiteral("/history.json");
+    return QDir::toNativeSeparators(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) +
+                                    QStringLiteral("/history.json"));
 }
 
 const QList<HistoryEntry> &HistoryService::entries()

@@ -268,8 +268,8 @@ void LogOutputPrinter::setLogCapture()
     const QString name = QString::asprintf("%04d-%02d-%02d.txt", today.year(), today.month(), today.day());
     auto file = std::make_unique<QFile>(QDir(m_state->logFolderPath.value_or(QString())).filePath(name));
     if (!file->open(QIODevice::WriteOnly | QIODevice::Append))
-        throw FileSystemError(
-            QStringLiteral("Could not open the log file %1: %2").arg(file->fileName(), file->errorString()));
+        throw FileSystemError(QStringLiteral("Could not open the log file %1: %2")
+                                  .arg(QDir::toNativeSeparators(file->fileName()), file->errorString()));
     m_state->logFile = std::move(file);
 }
 

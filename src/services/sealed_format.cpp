@@ -9,11 +9,20 @@
 #include <QJsonObject>
 #include <QtEndian>
 
+#ifdef Q_OS_WIN
+#include <QMessageAuthenticationCode>
+
+// windows.h first: bcrypt.h needs what it declares.
+#include <windows.h>
+
+#include <bcrypt.h>
+#else
 #include <openssl/core_names.h>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/kdf.h>
 #include <openssl/rand.h>
+#endif
 
 #include "errors/errors.h"
 
@@ -26,12 +35,120 @@ const auto *bytesOf(const QByteArray &bytes)
     return reinterpret_cast<const unsigned char *>(bytes.constData());
 }
 
+#ifdef Q_OS_WIN
+
+QByteArray randomBytes(int count)
+{
+    QByteArray bytes(count, Qt::Uninitialized);
+    if (!BCRYPT_SUCCESS(::BCryptGenRandom(nullptr, reinterpret_cast<PUCHAR>(bytes.data()), ULONG(count),
+                                          BCRYPT_USE_SYSTEM_PREFERRED_RNG)))
+        throw SealingError(QStringLiteral("The system's random source gave no key: nothing was sealed."));
+    return bytes;
+}
+
+void cleanse(QByteArray &secret)
+{
+    ::SecureZeroMemory(secret.data(), size_t(secret.size()));
+}
+
+//! HKDF-SHA256(ikm = key, salt, info = associated data), 32 bytes: one HMAC to extract, one to
+//! expand, since the key is one hash long.
+QByteArray deriveKey(const QByteArray &key, const QByteArray &salt, const QByteArray &info)
+{
+    QByteArray pseudoRandomKey = QMessageAuthenticationCode::hash(key, salt, QCryptographicHash::Sha256);
+    QByteArray derived =
+        QMessageAuthenticationCode::hash(info + char(1), pseudoRandomKey, QCryptographicHash::Sha256);
+    cleanse(pseudoRandomKey);
+    return derived;
+}
+
+//! AES-256-GCM under one key, through CNG.
+class Gcm final
+{
+public:
+    Gcm() = default;
+    Gcm(const Gcm &) = delete;
+    Gcm &operator=(const Gcm &) = delete;
+    ~Gcm() { reset(); }
+
+    [[nodiscard]] bool setKey(const QByteArray &key)
+    {
+        reset();
+        if (!BCRYPT_SUCCESS(::BCryptOpenAlgorithmProvider(&m_algorithm, BCRYPT_AES_ALGORITHM, nullptr, 0)))
+            return false;
+        auto *mode = const_cast<wchar_t *>(BCRYPT_CHAIN_MODE_GCM);
+        return BCRYPT_SUCCESS(::BCryptSetProperty(m_algorithm, BCRYPT_CHAINING_MODE,
+                                                  reinterpret_cast<PUCHAR>(mode),
+                                                  ULONG(sizeof(BCRYPT_CHAIN_MODE_GCM)), 0)) &&
+               BCRYPT_SUCCESS(::BCryptGenerateSymmetricKey(
+                   m_algorithm, &m_key, nullptr, 0, const_cast<PUCHAR>(bytesOf(key)), ULONG(key.size()), 0));
+    }
+
+    //! `plain` sealed, its tag after it.
+    [[nodiscard]] bool seal(const QByteArray &nonce, const QByteArray &plain, QByteArray &out) const
+    {
+        out = QByteArray(plain.size() + tagSize, Qt::Uninitialized);
+        auto *target = reinterpret_cast<PUCHAR>(out.data());
+        BCRYPT_AUTHENTICATED_CIPHER_MODE_INFO info;
+        BCRYPT_INIT_AUTH_MODE_INFO(info);
+        info.pbNonce = const_cast<PUCHAR>(bytesOf(nonce));
+        info.cbNonce = ULONG(nonce.size());
+        info.pbTag = target + plain.size();
+        info.cbTag = tagSize;
+        ULONG written = 0;
+        return m_key &&
+               BCRYPT_SUCCESS(::BCryptEncrypt(m_key, const_cast<PUCHAR>(bytesOf(plain)), ULONG(plain.size()),
+                                              &info, nullptr, 0, target, ULONG(plain.size()), &written, 0)) &&
+               written == ULONG(plain.size());
+    }
+
+    //! The plain text of `segment` (sealed bytes, then the tag); false when the tag does not match.
+    [[nodiscard]] bool open(const QByteArray &nonce, const QByteArray &segment, QByteArray &plain) const
+    {
+        const qsizetype length = segment.size() - tagSize;
+        plain = QByteArray(length, Qt::Uninitialized);
+        BCRYPT_AUTHENTICATED_CIPHER_MODE_INFO info;
+        BCRYPT_INIT_AUTH_MODE_INFO(info);
+        info.pbNonce = const_cast<PUCHAR>(bytesOf(nonce));
+        info.cbNonce = ULONG(nonce.size());
+        info.pbTag = const_cast<PUCHAR>(bytesOf(segment) + length);
+        info.cbTag = tagSize;
+        ULONG written = 0;
+        return m_key &&
+               BCRYPT_SUCCESS(::BCryptDecrypt(m_key, const_cast<PUCHAR>(bytesOf(segment)), ULONG(length),
+                                              &info, nullptr, 0, reinterpret_cast<PUCHAR>(plain.data()),
+                                              ULONG(length), &written, 0)) &&
+               written == ULONG(length);
+    }
+
+private:
+    void reset()
+    {
+        if (m_key)
+            ::BCryptDestroyKey(m_key);
+        if (m_algorithm)
+            ::BCryptCloseAlgorithmProvider(m_algorithm, 0);
+        m_key = nullptr;
+        m_algorithm = nullptr;
+    }
+
+    BCRYPT_ALG_HANDLE m_algorithm = nullptr;
+    BCRYPT_KEY_HANDLE m_key = nullptr;
+};
+
+#else
+
 QByteArray randomBytes(int count)
 {
     QByteArray bytes(count, Qt::Uninitialized);
     if (RAND_bytes(reinterpret_cast<unsigned char *>(bytes.data()), count) != 1)
         throw SealingError(QStringLiteral("The system's random source gave no key: nothing was sealed."));
     return bytes;
+}
+
+void cleanse(QByteArray &secret)
+{
+    OPENSSL_cleanse(secret.data(), size_t(secret.size()));
 }
 
 //! HKDF-SHA256(ikm = key, salt, info = associated data), 32 bytes.
@@ -61,6 +178,8 @@ QByteArray deriveKey(const QByteArray &key, const QByteArray &salt, const QByteA
         throw SealingError(QStringLiteral("OpenSSL could not derive the segment key: nothing was sealed."));
     return derived;
 }
+
+#endif
 
 QByteArray nonceFor(const QByteArray &prefix, qint64 index, bool last)
 {
@@ -140,12 +259,20 @@ struct Sealer::Cipher
 {
     QByteArray derivedKey;
     QByteArray noncePrefix;
+#ifdef Q_OS_WIN
+    Gcm gcm;
+    ~Cipher()
+    {
+        cleanse(derivedKey);
+    }
+#else
     EVP_CIPHER_CTX *context = EVP_CIPHER_CTX_new();
     ~Cipher()
     {
         EVP_CIPHER_CTX_free(context);
-        OPENSSL_cleanse(derivedKey.data(), size_t(derivedKey.size()));
+        cleanse(derivedKey);
     }
+#endif
 };
 
 Sealer::Sealer(const QByteArray &key, const QByteArray &associatedData)
@@ -160,11 +287,17 @@ Sealer::Sealer(const QByteArray &key, const QByteArray &associatedData, const QB
     if (key.size() != keySize || salt.size() != saltSize || noncePrefix.size() != noncePrefixSize)
         throw ArgumentError(
             QStringLiteral("A sealed file needs a 32-byte key, salt and a 7-byte nonce prefix."));
+#ifndef Q_OS_WIN
     if (!m_cipher->context)
         throw SealingError(QStringLiteral("OpenSSL could not make a cipher: nothing was sealed."));
+#endif
     m_header = QByteArray(1, char(headerSize)) + salt + noncePrefix;
     m_cipher->derivedKey = deriveKey(key, salt, associatedData);
     m_cipher->noncePrefix = noncePrefix;
+#ifdef Q_OS_WIN
+    if (!m_cipher->gcm.setKey(m_cipher->derivedKey))
+        throw SealingError(QStringLiteral("Windows could not make a cipher: nothing was sealed."));
+#endif
 }
 
 Sealer::~Sealer() = default;
@@ -173,8 +306,13 @@ QByteArray Sealer::sealSegment(qint64 index, const QByteArray &plain, bool last)
 {
     if (index < 0 || index >= maxSegments)
         throw ArgumentError(QStringLiteral("A sealed file has at most 2^32 segments."));
-    EVP_CIPHER_CTX *context = m_cipher->context;
     const QByteArray nonce = nonceFor(m_cipher->noncePrefix, index, last);
+#ifdef Q_OS_WIN
+    QByteArray out;
+    if (!m_cipher->gcm.seal(nonce, plain, out))
+        throw SealingError(QStringLiteral("Windows could not seal a segment."));
+#else
+    EVP_CIPHER_CTX *context = m_cipher->context;
     QByteArray out(plain.size() + tagSize, Qt::Uninitialized);
     auto *target = reinterpret_cast<unsigned char *>(out.data());
     int written = 0;
@@ -187,6 +325,7 @@ QByteArray Sealer::sealSegment(qint64 index, const QByteArray &plain, bool last)
         EVP_CIPHER_CTX_ctrl(context, EVP_CTRL_GCM_GET_TAG, tagSize, target + plain.size()) == 1;
     if (!sealed || written + tail != plain.size())
         throw SealingError(QStringLiteral("OpenSSL could not seal a segment."));
+#endif
     return out;
 }
 
@@ -209,12 +348,20 @@ struct Opener::Cipher
 {
     QByteArray derivedKey;
     QByteArray noncePrefix;
+#ifdef Q_OS_WIN
+    Gcm gcm;
+    ~Cipher()
+    {
+        cleanse(derivedKey);
+    }
+#else
     EVP_CIPHER_CTX *context = EVP_CIPHER_CTX_new();
     ~Cipher()
     {
         EVP_CIPHER_CTX_free(context);
-        OPENSSL_cleanse(derivedKey.data(), size_t(derivedKey.size()));
+        cleanse(derivedKey);
     }
+#endif
 };
 
 Opener::Opener(const QByteArray &key, const QByteArray &associatedData, Sink sink)
@@ -226,7 +373,7 @@ Opener::Opener(const QByteArray &key, const QByteArray &associatedData, Sink sin
 
 Opener::~Opener()
 {
-    OPENSSL_cleanse(m_key.data(), size_t(m_key.size()));
+    cleanse(m_key);
 }
 
 void Opener::feed(const QByteArray &bytes)
@@ -242,6 +389,10 @@ void Opener::feed(const QByteArray &bytes)
         m_cipher = std::make_unique<Cipher>();
         m_cipher->derivedKey = deriveKey(m_key, m_pending.mid(1, saltSize), m_associatedData);
         m_cipher->noncePrefix = m_pending.mid(1 + saltSize, noncePrefixSize);
+#ifdef Q_OS_WIN
+        if (!m_cipher->gcm.setKey(m_cipher->derivedKey))
+            throw SealingError(QStringLiteral("Windows could not make a cipher."));
+#endif
         m_pending.remove(0, headerSize);
     }
     // A segment is the last only when nothing follows it: one byte more tells.
@@ -271,8 +422,12 @@ void Opener::openSegment(const QByteArray &segment, bool last)
         throw DamagedError(QStringLiteral("a segment is shorter than its tag"));
     if (m_index >= maxSegments)
         throw DamagedError(QStringLiteral("the sealed file has more segments than its nonces can count"));
-    EVP_CIPHER_CTX *context = m_cipher->context;
     const QByteArray nonce = nonceFor(m_cipher->noncePrefix, m_index, last);
+#ifdef Q_OS_WIN
+    QByteArray plain;
+    const bool opened = m_cipher->gcm.open(nonce, segment, plain);
+#else
+    EVP_CIPHER_CTX *context = m_cipher->context;
     const qsizetype length = segment.size() - tagSize;
     QByteArray plain(length, Qt::Uninitialized);
     auto *target = reinterpret_cast<unsigned char *>(plain.data());
@@ -284,6 +439,7 @@ void Opener::openSegment(const QByteArray &segment, bool last)
                         EVP_CIPHER_CTX_ctrl(context, EVP_CTRL_GCM_SET_TAG, tagSize,
                                             const_cast<char *>(segment.constData() + length)) == 1 &&
                         EVP_DecryptFinal_ex(context, target + written, &tail) == 1;
+#endif
     if (!opened)
         throw DamagedError(QStringLiteral("a segment's tag does not match"));
     ++m_index;

@@ -20,9 +20,11 @@
 #include "stand_in_repository.h"
 #include "stand_in_server.h"
 #include "support/home_screen.h"
+#include "support/owner_only.h"
 #include "support/process_state.h"
 #include "support/qml_warnings.h"
 #include "support/share_fixture.h"
+#include "support/stand_in_settings.h"
 
 Q_DECLARE_METATYPE(StandInRepository)
 
@@ -48,10 +50,7 @@ private:
     QTemporaryDir m_files;
     QList<DeveloperLogEntry> m_entries;
 
-    static QString settingsPath()
-    {
-        return QDir(qEnvironmentVariable("XDG_CONFIG_HOME")).filePath("Velmo/.env");
-    }
+    static QString settingsPath() { return QDir(testing::velmoConfigFolder()).filePath(".env"); }
 
     //! The lines that point the settings at the stand-in, as a developer's file would hold them.
     [[nodiscard]] QString standInLines() const
@@ -305,8 +304,7 @@ private slots:
         QTRY_VERIFY(m_screen->shown("homePage"));
         QVERIFY(!m_screen->shown("setupPage"));
 
-        QCOMPARE(int(std::filesystem::status(settingsPath().toStdString()).permissions()),
-                 int(std::filesystem::perms::owner_read | std::filesystem::perms::owner_write));
+        QCOMPARE(testing::whoElseMayReadOrWrite(settingsPath()), QString());
         QCOMPARE(QString::fromUtf8(settingsBytes()),
                  QStringLiteral("# My Velmo settings\n") + standInLines() +
                      QStringLiteral("\nexport GITHUB_USERNAME=%1 # who\n# the end\nGITHUB_TOKEN=%2\n"

@@ -241,6 +241,9 @@ private slots:
 
     void aDroppedFolderIsSharedWithItsTree()
     {
+#ifdef Q_OS_WIN
+        QSKIP("The folder's fixture holds links, pipes and a socket as POSIX makes them");
+#else
         startProgram();
         const testing::FolderFixture fixture = testing::writeFolderFixture(m_files->path());
 
@@ -272,6 +275,7 @@ private slots:
         QCOMPARE(kept.first().archiveName, fileName);
         QCOMPARE(kept.first().firstFileName, QStringLiteral("Project"));
         QCOMPARE(kept.first().folderFiles, qint64(fixture.files));
+#endif
     }
 
     void aDropSharesTheFilesInOrderAndEveryPhaseShows()
@@ -454,8 +458,10 @@ private slots:
             << "drop" << false << "delay=10000" + put << QString() << QString() << true;
         QTest::newRow("a tap during an upload")
             << "tap" << false << "delay=800" + put << "delay=2500" << QString() << false;
+        // Long enough for the older one's 24 MB to be built and sent first on a slow machine (Wine
+        // on two cores took more than 2 s).
         QTest::newRow("a drop during building")
-            << "drop" << true << "delay=2000" + put << QString() << QString() << false;
+            << "drop" << true << "delay=10000" + put << QString() << QString() << false;
         QTest::newRow("the older fails")
             << "drop" << false << "status=500&delay=800" + put << "delay=2500"
             << "Sharing failed: GitHub is having trouble (500): try again in a while." << false;
@@ -793,6 +799,9 @@ private slots:
         QFETCH(QString, serverToken);
         QFETCH(QString, fault);
         QFETCH(QString, words);
+        if (settingsLine.contains(u"https") && platform::runsUnderWine())
+            QSKIP("Wine's schannel, over GnuTLS, takes about a minute to give up a TLS greeting answered in "
+                  "plain HTTP, past this wait; the row runs on Windows itself");
 
         // For the row that wants TLS: a port that answers the TLS greeting in plain HTTP and stays
         // open, as a captive portal or a misconfigured proxy does; the handshake fails on it.

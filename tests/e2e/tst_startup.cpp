@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -10,6 +11,7 @@
 #include <QQuickWindow>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -25,8 +27,10 @@
 #include "services/settings_service.h"
 #include "stand_in_server.h"
 #include "support/archive_readers.h"
+#include "support/file_names.h"
 #include "support/process_state.h"
 #include "support/qml_warnings.h"
+#include "support/stand_in_settings.h"
 
 using quick_support::findItem;
 
@@ -59,10 +63,7 @@ class TestStartup final : public QObject
 private:
     QList<DeveloperLogEntry> m_entries;
 
-    static QString settingsFolder()
-    {
-        return QDir(qEnvironmentVariable("XDG_CONFIG_HOME")).filePath("Velmo");
-    }
+    static QString settingsFolder() { return testing::velmoConfigFolder(); }
 
     static void writeSettings(const QByteArray &bytes)
     {
@@ -79,6 +80,19 @@ private:
         }));
     }
 
+    //! Where the program started by the test looks for its settings: on Linux the folder given in
+    //! XDG_CONFIG_HOME, on Windows, which has no such variable, %LOCALAPPDATA%\Velmo of the test's
+    //! own Wine prefix.
+    static QString childSettingsFolder(const QTemporaryDir &configHome)
+    {
+#ifdef Q_OS_WIN
+        Q_UNUSED(configHome)
+        return settingsFolder();
+#else
+        return QDir(configHome.path()).filePath("Velmo");
+#endif
+    }
+
     static QProcessEnvironment headlessEnvironment(const QString &configHome)
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -92,7 +106,14 @@ private:
     }
 
 private slots:
-    void initTestCase() { QVERIFY(!qEnvironmentVariable("XDG_CONFIG_HOME").isEmpty()); }
+    // On Linux the sandbox is CTest's configuration folder; on Windows, testing::velmoConfigFolder()
+    // refuses to run outside a Wine prefix of the test's own.
+    void initTestCase()
+    {
+#ifndef Q_OS_WIN
+        QVERIFY(!qEnvironmentVariable("XDG_CONFIG_HOME").isEmpty());
+#endif
+    }
 
     void init()
     {
@@ -101,7 +122,10 @@ private slots:
         testing::startFromFreshProcessState(m_entries);
     }
 
-    void cleanup() { testing::resetProcessState(); }
+    void cleanup()
+    {
+        testing::resetProcessState();
+    }
 
     void startsWithValidSettings()
     {
@@ -261,6 +285,9 @@ private slots:
 
     void withoutADisplayTheProgramReportsAndEnds()
     {
+#ifdef Q_OS_WIN
+        QSKIP("Windows always has a display: there the program opens its setup page");
+#endif
         QFETCH(std::optional<QByteArray>, file);
         QFETCH(QString, expected);
         QTemporaryDir config;
@@ -298,8 +325,8 @@ private slots:
         velmo.kill();
         velmo.waitForFinished();
         const QString errors = QString::fromUtf8(velmo.readAllStandardError());
-        QVERIFY2(errors.contains(QDir(config.path()).filePath("Velmo/.env")) && errors.contains("not found"),
-                 qPrintable(errors));
+        const QString path = QDir::toNativeSeparators(QDir(childSettingsFolder(config)).filePath(".env"));
+        QVERIFY2(errors.contains(path) && errors.contains("not found"), qPrintable(errors));
     }
 
     void theProgramSharesTheFilesItIsGiven()
@@ -309,8 +336,8 @@ private slots:
         server.addRepository(QStringLiteral("someone"), QStringLiteral("files"));
         QVERIFY(server.start());
         QTemporaryDir config;
-        QVERIFY(QDir().mkpath(QDir(config.path()).filePath("Velmo")));
-        QFile settings(QDir(config.path()).filePath("Velmo/.env"));
+        QVERIFY(QDir().mkpath(childSettingsFolder(config)));
+        QFile settings(QDir(childSettingsFolder(config)).filePath(".env"));
         QVERIFY(settings.open(QIODevice::WriteOnly));
         settings.write(validSettings + "GITHUB_API_BASE_URL=" + server.githubApiBaseUrl().toEncoded() +
                        "\nSHORTENER_BASE_URL=" + server.shortenerBaseUrl().toEncoded() + "\n");
@@ -362,8 +389,8 @@ private slots:
         server.addRepository(QStringLiteral("someone"), QStringLiteral("files"));
         QVERIFY(server.start());
         QTemporaryDir config;
-        QVERIFY(QDir().mkpath(QDir(config.path()).filePath("Velmo")));
-        QFile settings(QDir(config.path()).filePath("Velmo/.env"));
+        QVERIFY(QDir().mkpath(childSettingsFolder(config)));
+        QFile settings(QDir(childSettingsFolder(config)).filePath(".env"));
         QVERIFY(settings.open(QIODevice::WriteOnly));
         settings.write(validSettings + "GITHUB_API_BASE_URL=" + server.githubApiBaseUrl().toEncoded() +
                        "\nSHORTENER_BASE_URL=" + server.shortenerBaseUrl().toEncoded() + "\n");
@@ -372,7 +399,14 @@ private slots:
         QTemporaryDir work;
         const QStringList names{"-style", "-platform", "-geometry", "-reverse", "-x", "--", "notes:1.txt"};
         QStringList paths;
+        QStringList arguments{"-style", "-platform", "-geometry", "-reverse",
+                              "--",     "-x",        "--",        "notes:1.txt"};
         for (const QString &name : names) {
+            // A name this platform refuses (":" on Windows) is no file anyone there has to share.
+            if (testing::platformRefusesFileName(name)) {
+                arguments.removeAll(name);
+                continue;
+            }
             QFile file(QDir(work.path()).filePath(name));
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write("the file " + name.toUtf8() + '\n');
@@ -381,8 +415,7 @@ private slots:
         QProcess velmo;
         velmo.setProcessEnvironment(headlessEnvironment(config.path()));
         velmo.setWorkingDirectory(work.path());
-        velmo.start(QStringLiteral(VELMO_BINARY_DIR "/velmo"),
-                    {"-style", "-platform", "-geometry", "-reverse", "--", "-x", "--", "notes:1.txt"});
+        velmo.start(QStringLiteral(VELMO_BINARY_DIR "/velmo"), arguments);
         QVERIFY(velmo.waitForStarted());
         const auto stop = qScopeGuard([&velmo] {
             velmo.kill();
@@ -405,11 +438,17 @@ private slots:
     void programRunsWithSettings()
     {
         QTemporaryDir config;
-        QVERIFY(QDir().mkpath(QDir(config.path()).filePath("Velmo")));
-        QFile file(QDir(config.path()).filePath("Velmo/.env"));
+        QVERIFY(QDir().mkpath(childSettingsFolder(config)));
+        QFile file(QDir(childSettingsFolder(config)).filePath(".env"));
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(validSettings);
         file.close();
+#ifdef Q_OS_WIN
+        // A program with a window writes its log to the debugger's output, and the daily log file.
+        const QString dailyLog = QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation))
+                                     .filePath(QDate::currentDate().toString(u"'logs/'yyyy-MM-dd'.txt'"));
+        QFile::remove(dailyLog);
+#endif
         QProcess velmo;
         velmo.setProcessEnvironment(headlessEnvironment(config.path()));
         velmo.start(QStringLiteral(VELMO_BINARY_DIR "/velmo"));
@@ -419,7 +458,12 @@ private slots:
         QCOMPARE(velmo.state(), QProcess::Running);
         velmo.kill();
         velmo.waitForFinished();
-        const QByteArray output = velmo.readAllStandardError() + velmo.readAllStandardOutput();
+        QByteArray output = velmo.readAllStandardError() + velmo.readAllStandardOutput();
+#ifdef Q_OS_WIN
+        QFile log(dailyLog);
+        QVERIFY2(log.open(QIODevice::ReadOnly), qPrintable(dailyLog));
+        output += log.readAll();
+#endif
         QCOMPARE(output.count("Locator setup in "), 1);
         QVERIFY(!output.contains(token));
     }

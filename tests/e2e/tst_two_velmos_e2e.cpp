@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
@@ -202,10 +203,23 @@ private slots:
     {
         const QString socket = SingleInstance::serverName(testing::velmoConfigFolder());
         const std::unique_ptr<QProcess> crashed = velmo({});
+#ifdef Q_OS_WIN
+        // A named pipe, not a file: listening once a connection is taken, it goes with its process
+        // however that ends.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&socket] {
+                QLocalSocket probe;
+                probe.connectToServer(socket);
+                return probe.waitForConnected(1000);
+            }(),
+            30000);
+        stop(*crashed);
+#else
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(socket), 30000);
         stop(*crashed);
         // Killed, it could close nothing: its socket is still there, with no one behind it.
         QVERIFY(QFileInfo::exists(socket));
+#endif
 
         (void)writeFile(QStringLiteral("after-a-crash.txt"));
         const std::unique_ptr<QProcess> next = velmo({QStringLiteral("after-a-crash.txt")});

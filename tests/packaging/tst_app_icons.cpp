@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: MIT
 // The installed application icon: each PNG is the emblem at its own size, and the SVG draws the same
 // picture in both renderers a desktop uses for icons (Qt's, as in KDE, and librsvg, as in GNOME).
+// The Windows program's icon file holds the same pictures.
 
+#include <QFile>
 #include <QImage>
+#include <QImageReader>
 #include <QPainter>
 #include <QProcess>
 #include <QRegularExpression>
@@ -159,6 +162,48 @@ private slots:
         const double apartShare = apart / pixels;
         QVERIFY2(meanDistance < 2.0, qPrintable(QStringLiteral("mean distance %1").arg(meanDistance)));
         QVERIFY2(apartShare < 0.01, qPrintable(QStringLiteral("%1% of pixels apart").arg(100 * apartShare)));
+    }
+
+    // Windows picks the image of each size it shows (16 px in a title bar, 32 on the desktop, 256 in
+    // a large view) from the directory at the top of the file; Qt's reader goes through the same.
+    void windowsIconHoldsEachSizeAsItsPng()
+    {
+        QTemporaryDir scratch;
+        QVERIFY(scratch.isValid());
+        const QString ico = scratch.filePath(QStringLiteral("velmo.ico"));
+        const QList<int> sides{16, 32, 48, 256};
+        QStringList arguments{QStringLiteral("--ico"), ico};
+        for (const int side : sides)
+            arguments << QString::number(side);
+        QProcess tool;
+        tool.start(QStringLiteral(VELMO_MAKE_ICONS), arguments);
+        QVERIFY(tool.waitForFinished(30000));
+        QCOMPARE(tool.exitCode(), 0);
+
+        QFile file(ico);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray header = file.read(6 + 16 * sides.size());
+        const auto word = [&](int at) {
+            return quint8(header[at]) | quint8(header[at + 1]) << 8;
+        };
+        QCOMPARE(word(2), 1); // an icon, not a cursor
+        QCOMPARE(word(4), int(sides.size()));
+        for (int i = 0; i < sides.size(); ++i) {
+            const int entry = 6 + 16 * i;
+            // The directory writes 256 as 0: a byte holds no more than 255.
+            QCOMPARE(quint8(header[entry]), quint8(sides[i] % 256));
+            QCOMPARE(word(entry + 6), 32);
+        }
+        file.close();
+
+        QImageReader reader(ico, "ico");
+        QCOMPARE(reader.imageCount(), int(sides.size()));
+        for (const int side : sides) {
+            const QImage image = premultiplied(reader.read());
+            QVERIFY2(!image.isNull(), qPrintable(reader.errorString()));
+            QCOMPARE(image, premultiplied(QImage(pngPath(side))));
+            reader.jumpToNextImage();
+        }
     }
 };
 

@@ -7,6 +7,7 @@
 #include "archive/zip_limits.h"
 #include "platform/network_errors.h"
 #include "services/contents_upload.h"
+#include "support/file_names.h"
 #include "support/share_fixture.h"
 #include "support/test_http.h"
 
@@ -222,6 +223,8 @@ private slots:
         QFETCH(QString, repo);
         QFETCH(QString, archiveName);
         QFETCH(QString, storedName);
+        if (testing::platformRefusesFileName(archiveName))
+            QSKIP("This platform refuses the name: no archive of it is made here");
 
         ShareFixture::Options options;
         options.owner = owner;

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "support/archive_readers.h"
+#include "support/file_names.h"
 #include "support/share_fixture.h"
 
 using testing::ShareFixture;
@@ -69,6 +70,8 @@ private slots:
     {
         QFETCH(QString, name);
         QFETCH(QString, entryName);
+        if (testing::platformRefusesFileName(name))
+            QSKIP("This platform refuses the name: no file of it can be shared here");
 
         ShareFixture fixture;
         const QByteArray content = "the content of " + name.toUtf8();
@@ -135,6 +138,9 @@ private slots:
         QFETCH(QByteArray, folder);
         QFETCH(QByteArray, name);
         QFETCH(QString, reason);
+#ifdef Q_OS_WIN
+        QSKIP("Windows keeps names in UTF-16: no name on its disks is bytes that are not UTF-8");
+#else
         ShareFixture fixture;
         QByteArray path = QFile::encodeName(QFileInfo(fixture.writeFile("other.txt", "x")).absolutePath());
         if (!folder.isEmpty()) {
@@ -154,6 +160,7 @@ private slots:
                      !outcome.failure->contains("does not exist"),
                  qPrintable(outcome.failure.value_or("no failure")));
         QVERIFY(fixture.server().storedPaths().isEmpty());
+#endif
     }
 };
 

@@ -11,49 +11,22 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
 
+#ifdef Q_OS_UNIX
 #include <sys/stat.h>
+#endif
+
+#include "support/linux_tools.h"
 
 namespace {
 
-struct Run
-{
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-    QString failure;
-};
+using Run = testing::ToolRun;
 
 Run run(const QString &program, const QStringList &arguments)
 {
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    // The readers print and convert names according to the locale.
-    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
-    process.setProcessEnvironment(env);
-    process.start(program, arguments);
-    Run result;
-    if (!process.waitForStarted(30000)) {
-        result.failure = QStringLiteral("%1 did not start: %2").arg(program, process.errorString());
-        return result;
-    }
-    // Read as it comes: a large content would otherwise fill the pipe and stall the reader.
-    while (process.state() != QProcess::NotRunning) {
-        if (!process.waitForReadyRead(120000) && process.state() != QProcess::NotRunning) {
-            process.kill();
-            process.waitForFinished();
-            result.failure = QStringLiteral("%1 %2 did not finish").arg(program, arguments.join(u' '));
-            return result;
-        }
-        result.out += process.readAllStandardOutput();
-    }
-    result.out += process.readAllStandardOutput();
-    result.err = process.readAllStandardError();
-    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    return result;
+    return testing::runLinuxTool(program, arguments);
 }
 
 QString tail(const QByteArray &text)
@@ -305,6 +278,7 @@ QStringList ArchiveReaders::unpackedByUnzip(const QString &archive, const QList<
                     QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
+#ifdef Q_OS_UNIX
         struct stat status
         {
         };
@@ -315,6 +289,15 @@ QStringList ArchiveReaders::unpackedByUnzip(const QString &archive, const QList<
         const bool folder = S_ISDIR(status.st_mode);
         if (!folder && !S_ISREG(status.st_mode))
             problems << QStringLiteral("unzip made %1, neither a file nor a folder").arg(path);
+        const std::optional<quint32> mode = quint32(status.st_mode) & 0xFFFF;
+#else
+        // Windows has no mode bits to read back: the type is checked, the modes only where they are.
+        const QFileInfo info(path);
+        const bool folder = info.isDir() && !info.isSymLink();
+        if (!folder && (!info.isFile() || info.isSymLink()))
+            problems << QStringLiteral("unzip made %1, neither a file nor a folder").arg(path);
+        const std::optional<quint32> mode;
+#endif
         const QByteArray name = root.relativeFilePath(path).toUtf8() + (folder ? "/" : "");
         found.insert(name);
         const auto entry = wanted.constFind(name);
@@ -324,10 +307,9 @@ QStringList ArchiveReaders::unpackedByUnzip(const QString &archive, const QList<
             continue;
         }
         const ExpectedEntry &e = **entry;
-        if (e.mode && (quint32(status.st_mode) & 0xFFFF) != *e.mode)
+        if (e.mode && mode && *mode != *e.mode)
             problems << QStringLiteral("unzip made %1 with mode %2, expected %3")
-                            .arg(shownName(name), shownMode(quint32(status.st_mode) & 0xFFFF),
-                                 shownMode(*e.mode));
+                            .arg(shownName(name), shownMode(*mode), shownMode(*e.mode));
         if (!folder) {
             QFile file(path);
             if (!file.open(QIODevice::ReadOnly) || file.readAll() != e.content)

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 
 namespace {
 
@@ -60,6 +61,7 @@ QString nameFor(Rng &rng, QByteArray &entryName)
             name += unit;
         break;
     }
+#ifndef Q_OS_WIN
     case 4: { // back-slashes, which the archive turns into "/" with harmless parts
         const char *const parts[] = {"..", ".", "", "dir", "x", "é"};
         QStringList pieces;
@@ -75,6 +77,7 @@ QString nameFor(Rng &rng, QByteArray &entryName)
         entryName = safe.join(u'/').toUtf8();
         return pieces.join(u'\\');
     }
+#endif
     default:
         name = QString::fromUtf8(oneOf(rng, words));
         break;
@@ -82,6 +85,12 @@ QString nameFor(Rng &rng, QByteArray &entryName)
     name += QString::fromUtf8(oneOf(rng, extensions));
     if (name == u"." || name == u"..")
         name += u'_';
+#ifdef Q_OS_WIN
+    // Only names a file on Windows can have: there a back-slash parts folders, and the rest of
+    // what Windows refuses becomes "_".
+    static const QRegularExpression refused(QStringLiteral(R"([<>:"\\|?*]|[. ]$)"));
+    name.replace(refused, QStringLiteral("_"));
+#endif
     entryName = name.toUtf8();
     return name;
 }

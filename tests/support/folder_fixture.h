@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QString>
 
+// Links, pipes and a socket, as POSIX makes them: a fixture for Unix's file systems alone.
+#ifdef Q_OS_UNIX
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -139,3 +141,5 @@ inline FolderFixture writeFolderFixture(const QString &parent)
 }
 
 } // namespace testing
+
+#endif

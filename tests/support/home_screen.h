@@ -2,11 +2,11 @@
 #pragma once
 
 #include <QDir>
-#include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
 
 #include "quick_support/window_driver.h"
+#include "support/linux_tools.h"
 
 namespace testing {
 
@@ -40,13 +40,11 @@ public:
         const QString path = QDir(folder.path()).filePath(QStringLiteral("frame.png"));
         if (!window()->grabWindow().save(path))
             return QStringLiteral("<frame not written>");
-        QProcess zbar;
         // White modules on a darker ground: the scanner must look for light-on-dark codes too.
-        zbar.start(QStringLiteral("zbarimg"),
-                   {QStringLiteral("--quiet"), QStringLiteral("--raw"), QStringLiteral("--nodbus"),
-                    QStringLiteral("-Stest-inverted"), path});
-        zbar.waitForFinished(30000);
-        return QString::fromUtf8(zbar.readAllStandardOutput()).trimmed();
+        const ToolRun zbar = runLinuxTool(
+            QStringLiteral("zbarimg"), {QStringLiteral("--quiet"), QStringLiteral("--raw"),
+                                        QStringLiteral("--nodbus"), QStringLiteral("-Stest-inverted"), path});
+        return QString::fromUtf8(zbar.out).trimmed();
     }
 };
 

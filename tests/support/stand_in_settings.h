@@ -3,16 +3,26 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStandardPaths>
 #include <QString>
 
 #include "stand_in_server.h"
 
 namespace testing {
 
-//! The user's configuration folder for Velmo, inside the test's sandbox.
+//! The user's configuration folder for Velmo, found as Velmo finds it (the generic configuration
+//! folder and "Velmo" in it), inside the test's sandbox: on Linux CTest points XDG_CONFIG_HOME
+//! into the test's own folder; on Windows the folder is %LOCALAPPDATA%\Velmo, which must lie in a
+//! Wine prefix of the test's own (tests/windows/run), never in a real user's profile.
 inline QString velmoConfigFolder()
 {
-    return QDir(qEnvironmentVariable("XDG_CONFIG_HOME")).filePath(QStringLiteral("Velmo"));
+#ifdef Q_OS_WIN
+    if (qEnvironmentVariableIsEmpty("VELMO_WINE_SANDBOX"))
+        qFatal("This test writes Velmo's settings: run it through tests/windows/run, in a Wine prefix of its "
+               "own");
+#endif
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
+        .filePath(QStringLiteral("Velmo"));
 }
 
 //! Writes the settings file a person would keep in the configuration folder, pointing GitHub and

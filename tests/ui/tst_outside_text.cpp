@@ -12,6 +12,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QTextLayout>
 
 #include <cmath>
 #include <memory>
@@ -766,7 +767,17 @@ private slots:
         // Drawn whole, tags and all: as wide as its characters in its font, not as the markup's
         // result would be.
         const QString drawn = text->property("text").toString();
-        const double wide = QFontMetricsF(text->property("font").value<QFont>()).horizontalAdvance(drawn);
+        // Laid out as a Text lays out plain text: with the font's design metrics when Qt draws the
+        // glyphs itself (its default), where hinted advances (Windows' font engines) are narrower.
+        QTextLayout layout(drawn, text->property("font").value<QFont>());
+        QTextOption option;
+        option.setUseDesignMetrics(text->property("renderType").toInt() == 0);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        line.setNumColumns(int(drawn.size()));
+        layout.endLayout();
+        const double wide = line.naturalTextWidth();
         // A page loaded in the background lays its texts out on a later frame.
         QTRY_VERIFY2(
             std::abs(text->implicitWidth() - wide) <= 2,

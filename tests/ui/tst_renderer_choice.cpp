@@ -6,11 +6,14 @@
 #include <QTest>
 
 #include "app/startup.h"
+#include "platform/os.h"
 
 //! Which renderer the program's window takes. CTest runs this twice: offscreen with the software
 //! renderer named in the environment (the choice is left to Qt), and on a virtual display with none
 //! named, whose OpenGL is Mesa's llvmpipe, on the processor: there the software renderer is chosen,
-//! where Qt would take OpenGL (as the painter items' run on the same display shows).
+//! where Qt would take OpenGL (as the painter items' run on the same display shows). The Windows
+//! tests run it a third time, under Wine on Windows' own platform with none named
+//! (VELMO_TEST_RENDERER=wine): there OpenGL on the basic render loop, where Qt would take Direct3D.
 class TestRendererChoice final : public QObject
 {
     Q_OBJECT
@@ -18,8 +21,11 @@ class TestRendererChoice final : public QObject
 private slots:
     void theWindowDrawsWithTheRendererChosen()
     {
-        const bool virtualDisplay = qgetenv("VELMO_TEST_RENDERER") == "opengl";
+        const QByteArray expected = qgetenv("VELMO_TEST_RENDERER");
+        const bool virtualDisplay = expected == "opengl" || expected == "wine";
         QVERIFY(!virtualDisplay || !qEnvironmentVariableIsSet("QT_QUICK_BACKEND"));
+        if (virtualDisplay)
+            QCOMPARE(platform::runsUnderWine(), expected == "wine");
         const QSGRendererInterface::GraphicsApi before = QQuickWindow::graphicsApi();
         QElapsedTimer clock;
         clock.start();
@@ -34,7 +40,12 @@ private slots:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QTRY_VERIFY(frames.count() > 0);
-        QCOMPARE(window.rendererInterface()->graphicsApi(), QSGRendererInterface::Software);
+        if (expected == "wine") {
+            QCOMPARE(window.rendererInterface()->graphicsApi(), QSGRendererInterface::OpenGL);
+            QCOMPARE(qgetenv("QSG_RENDER_LOOP"), QByteArray("basic"));
+        } else {
+            QCOMPARE(window.rendererInterface()->graphicsApi(), QSGRendererInterface::Software);
+        }
     }
 };
 

@@ -8,6 +8,9 @@
 
 #include <memory>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
 #include "app/qml_modules.h"
 #include "app/setup_locator.h"
 #include "platform/os.h"
@@ -27,8 +30,12 @@ const QString savedToken = QStringLiteral("github_pat_SavedSecret0123456789");
 //! Whether the process has loaded the controls' Material style (its plugin library is mapped).
 bool controlsStyleLoaded()
 {
+#ifdef Q_OS_WIN
+    return ::GetModuleHandleW(L"qtquickcontrols2materialstyleplugin.dll") != nullptr;
+#else
     QFile maps(QStringLiteral("/proc/self/maps"));
     return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("materialstyleplugin");
+#endif
 }
 
 } // namespace

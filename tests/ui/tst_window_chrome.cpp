@@ -8,6 +8,12 @@
 
 #include <memory>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+// Old 16-bit pointer words windows.h still defines, which name a function here.
+#undef near
+#undef far
+#endif
 #include "app/qml_modules.h"
 #include "platform/os.h"
 #include "platform/window_shell.h"
@@ -303,7 +309,16 @@ private slots:
         QTest::addColumn<platform::Os>("os");
         QTest::addColumn<double>("height");
         QTest::addColumn<bool>("buttonsShown");
-        QTest::newRow("Windows") << platform::Os::Windows << 31.0 << true;
+#ifdef Q_OS_WIN
+        // On Windows the system's own title bar at 100 %: caption, sizing frame and padded border
+        // (31 on a stock Windows 10 or 11; Wine reports its own metrics).
+        const double windows = GetSystemMetricsForDpi(SM_CYCAPTION, 96) +
+                               GetSystemMetricsForDpi(SM_CYSIZEFRAME, 96) +
+                               GetSystemMetricsForDpi(SM_CXPADDEDBORDER, 96);
+#else
+        const double windows = 31.0;
+#endif
+        QTest::newRow("Windows") << platform::Os::Windows << windows << true;
         // The system's title bar, with its own buttons, lies outside the window's content.
         QTest::newRow("macOS") << platform::Os::MacOS << 0.0 << false;
         QTest::newRow("Linux") << platform::Os::Linux << 0.0 << false;

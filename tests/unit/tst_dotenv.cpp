@@ -230,9 +230,16 @@ private slots:
     {
         QCoreApplication::setApplicationName(QStringLiteral("Velmo"));
         QCoreApplication::setOrganizationName(QString());
+#ifdef Q_OS_WIN
+        // The user's local application data, written as Windows writes paths.
+        const QString config = qEnvironmentVariable("LOCALAPPDATA");
+        QVERIFY(!config.isEmpty());
+        QCOMPARE(SettingsFile().path(), QDir::toNativeSeparators(config + QStringLiteral("/Velmo/.env")));
+#else
         const QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
         QVERIFY2(!config.isEmpty(), "the test runs with a configuration folder of its own");
         QCOMPARE(SettingsFile().path(), QDir(config).filePath(QStringLiteral("Velmo/.env")));
+#endif
     }
 };
 

@@ -6,7 +6,6 @@
 
 using Json = nlohmann::ordered_json;
 
-Q_DECLARE_METATYPE(Json)
 Q_DECLARE_METATYPE(CreateFile)
 
 namespace {
@@ -61,28 +60,31 @@ private slots:
         QCOMPARE(GitHubJson::encode(file), json);
     }
 
+    // The values go through the table as JSON text: a table column of the JSON type itself does not
+    // compile for Windows, where Qt's debug stream takes a Windows message that the JSON type would
+    // convert to.
     void dropsNullMembersAtEveryDepth_data()
     {
-        QTest::addColumn<Json>("value");
+        QTest::addColumn<QByteArray>("value");
         QTest::addColumn<QByteArray>("json");
-        QTest::newRow("nested maps") << Json::parse(
+        QTest::newRow("nested maps") << QByteArray(
                                             R"({"z":1,"a":null,"m":{"x":null,"y":{"k":null,"v":false}}})")
                                      << QByteArray(R"({"z":1,"m":{"y":{"v":false}}})");
         QTest::newRow("maps inside lists, null elements kept")
-            << Json::parse(R"([{"a":null,"b":2},null,[null,{"c":null}],"s",1.5])")
+            << QByteArray(R"([{"a":null,"b":2},null,[null,{"c":null}],"s",1.5])")
             << QByteArray(R"([{"b":2},null,[null,{}],"s",1.5])");
-        QTest::newRow("empty map") << Json::object() << QByteArray("{}");
-        QTest::newRow("map of nulls only") << Json::parse(R"({"a":null,"b":null})") << QByteArray("{}");
-        QTest::newRow("plain null stays") << Json(nullptr) << QByteArray("null");
-        QTest::newRow("member order kept") << Json::parse(R"({"path":"p","message":"m","content":"c","a":0})")
+        QTest::newRow("empty map") << QByteArray("{}") << QByteArray("{}");
+        QTest::newRow("map of nulls only") << QByteArray(R"({"a":null,"b":null})") << QByteArray("{}");
+        QTest::newRow("plain null stays") << QByteArray("null") << QByteArray("null");
+        QTest::newRow("member order kept") << QByteArray(R"({"path":"p","message":"m","content":"c","a":0})")
                                            << QByteArray(R"({"path":"p","message":"m","content":"c","a":0})");
     }
 
     void dropsNullMembersAtEveryDepth()
     {
-        QFETCH(Json, value);
+        QFETCH(QByteArray, value);
         QFETCH(QByteArray, json);
-        QCOMPARE(GitHubJson::encode(value), json);
+        QCOMPARE(GitHubJson::encode(Json::parse(value.toStdString())), json);
     }
 
     void writesDatesInUtcWithoutFractions_data()

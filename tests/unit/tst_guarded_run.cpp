@@ -88,6 +88,28 @@ private slots:
         }
     }
 
+    // The stack is the one the error was raised on, innermost first, one numbered frame a line, and
+    // names the library functions it passed: here Qt's event delivery, which ran the timer's
+    // function that raised it.
+    void anErrorCarriesTheStackItWasRaisedOn()
+    {
+        QString stack;
+        QTimer::singleShot(0, this, [&stack] {
+            try {
+                throw VelmoError(QStringLiteral("raised in an event"));
+            } catch (const VelmoError &error) {
+                stack = error.stackTrace();
+            }
+        });
+        QTRY_VERIFY(!stack.isEmpty());
+        const QStringList frames = stack.split(u'\n');
+        QVERIFY2(frames.size() >= 3, qPrintable(stack));
+        for (qsizetype i = 0; i < frames.size(); ++i)
+            QVERIFY2(frames[i].startsWith(QStringLiteral("#%1 ").arg(i)), qPrintable(stack));
+        QVERIFY2(frames.first().contains(QStringLiteral("tst_guarded_run")), qPrintable(stack));
+        QVERIFY2(stack.contains(QStringLiteral("QCoreApplication")), qPrintable(stack));
+    }
+
     void logsEveryKindOfFailure_data()
     {
         QTest::addColumn<int>("kind");

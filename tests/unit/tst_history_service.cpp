@@ -15,6 +15,7 @@
 #include "services/locator.h"
 #include "services/logger.h"
 #include "services/toast_service.h"
+#include "support/owner_only.h"
 #include "support/process_state.h"
 #include "support/share_fixture.h"
 
@@ -304,13 +305,15 @@ private slots:
 
         history()->record(share(1));
 
+        QCOMPARE(testing::whoElseMayReadOrWrite(path()), QString());
+#ifdef Q_OS_UNIX
         struct stat after
         {
         };
         QCOMPARE(::stat(QFile::encodeName(path()).constData(), &after), 0);
-        QCOMPARE(after.st_mode & 0777, 0600u);
         // Renamed over the old file, not written into it: a reader sees the old bytes or the new ones.
         QVERIFY(after.st_ino != before.st_ino);
+#endif
         QCOMPARE(QDir(m_folder->path()).entryList(QDir::Files | QDir::Hidden), QStringList({"history.json"}));
         QVERIFY(readAll(path()).contains(share(1).share.blobSha.toUtf8()));
     }

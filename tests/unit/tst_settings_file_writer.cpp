@@ -16,20 +16,16 @@
 #include "platform/settings_file.h"
 #include "services/logger.h"
 #include "services/settings_service.h"
+#include "support/owner_only.h"
 
+#ifdef Q_OS_UNIX
 #include <sys/resource.h>
+#endif
 
 namespace {
 
 const DotEnv::Entries newValues{
     {"GITHUB_TOKEN", "github_pat_11AAB"}, {"GITHUB_USERNAME", "someone"}, {"GITHUB_REPO_NAME", "files"}};
-
-const auto ownerReadWrite = std::filesystem::perms::owner_read | std::filesystem::perms::owner_write;
-
-std::filesystem::perms modeOf(const QString &path)
-{
-    return std::filesystem::status(path.toStdString()).permissions();
-}
 
 QByteArray readAll(const QString &path)
 {
@@ -132,7 +128,7 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("config/Velmo/.env"));
         SettingsFile(path).write(newValues);
-        QCOMPARE(int(modeOf(path)), int(ownerReadWrite));
+        QCOMPARE(testing::whoElseMayReadOrWrite(path), QString());
         QCOMPARE(readAll(path),
                  "GITHUB_TOKEN=github_pat_11AAB\nGITHUB_USERNAME=someone\nGITHUB_REPO_NAME=files\n");
 
@@ -144,7 +140,7 @@ private slots:
         QVERIFY(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                     QFileDevice::ReadGroup | QFileDevice::ReadOther));
         SettingsFile(path).write(newValues);
-        QCOMPARE(int(modeOf(path)), int(ownerReadWrite));
+        QCOMPARE(testing::whoElseMayReadOrWrite(path), QString());
         QCOMPARE(readAll(path), "# mine\nGITHUB_USERNAME=someone\nGITHUB_TOKEN=github_pat_11AAB\n"
                                 "GITHUB_REPO_NAME=files\n");
         // Nothing of the temporary file is left beside it.
@@ -186,7 +182,6 @@ private slots:
 
     void aFailedWriteLeavesTheOldFileAsItWas()
     {
-        QFETCH(int, limit);
         QFETCH(int, comment);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral(".env"));
@@ -197,6 +192,10 @@ private slots:
         file.write(before);
         file.close();
 
+#ifdef Q_OS_WIN
+        QSKIP("Windows has no limit a process sets on the size of the files it writes");
+#else
+        QFETCH(int, limit);
         const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
         rlimit old{};
         QCOMPARE(::getrlimit(RLIMIT_FSIZE, &old), 0);
@@ -218,6 +217,7 @@ private slots:
         }
         QCOMPARE(readAll(path), before);
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({".env"}));
+#endif
     }
 
     void aFolderThatCannotBeMadeIsAFileSystemError()
@@ -231,7 +231,9 @@ private slots:
             SettingsFile(path).write(newValues);
             QFAIL("a settings file was written where no folder can be");
         } catch (const FileSystemError &error) {
-            QVERIFY2(error.message().contains(QFileInfo(path).path()), qPrintable(error.message()));
+            // The folder as the platform writes paths: the message is shown to the user.
+            QVERIFY2(error.message().contains(QDir::toNativeSeparators(QFileInfo(path).path())),
+                     qPrintable(error.message()));
         }
     }
 };

@@ -18,10 +18,13 @@
 #include <unistd.h>
 
 #include "archive/zip_archive_builder.h"
+#include "platform/os.h"
 #include "services/logger.h"
 #include "services/random_service.h"
 #include "services/zip_service.h"
 #include "support/archive_readers.h"
+#include "support/file_names.h"
+#include "support/linux_tools.h"
 
 Q_DECLARE_METATYPE(ZipLimits)
 
@@ -194,7 +197,7 @@ private slots:
     void initTestCase()
     {
         for (const char *reader : {"python3", "unzip", "7z"})
-            QVERIFY2(!QStandardPaths::findExecutable(QString::fromLatin1(reader)).isEmpty(),
+            QVERIFY2(testing::linuxToolAvailable(QString::fromLatin1(reader)),
                      qPrintable(QStringLiteral("%1 is missing: run scripts/install-deps")
                                     .arg(QString::fromLatin1(reader))));
     }
@@ -205,6 +208,8 @@ private slots:
         QVERIFY(m_dir->isValid());
         m_logged.clear();
         Logger::reset();
+        // The zip service's own lines alone: on Windows the logger would add its log folder's.
+        platform::setOsOverride(platform::Os::Linux);
         Logger::setDeveloperLogSink([this](const DeveloperLogEntry &entry) { m_logged << entry.message; });
     }
 
@@ -215,6 +220,7 @@ private slots:
         m_archives.clear();
         m_dir.reset();
         Logger::reset();
+        platform::setOsOverride(std::nullopt);
     }
 
     void readsBackByteExact_data()
@@ -251,6 +257,10 @@ private slots:
     {
         QFETCH(Files, files);
         QFETCH(QByteArrayList, names);
+        for (const auto &file : std::as_const(files)) {
+            if (testing::platformRefusesFileName(file.first))
+                QSKIP("This platform refuses one of the names: no such file can be shared here");
+        }
         RandomService random(7);
         ZipService service(random);
         const Outcome outcome = zip(service, write(files));
@@ -320,10 +330,19 @@ private slots:
             quint32 mode;
             quint32 flags;
         };
+        // Windows has no modes to keep: there a file anyone may write reads as 0666.
+        const auto kept = [](quint32 mode) {
+#ifdef Q_OS_WIN
+            Q_UNUSED(mode)
+            return quint32(0100666);
+#else
+            return mode;
+#endif
+        };
         // 0xCBF43926 is the published check value of CRC-32 for "123456789".
-        const Expected entries[] = {{"check.txt", 0xCBF43926u, 9, 0100640, 0},
-                                    {"empty", 0, 0, 0100755, 0},
-                                    {"été.txt", 0xCBF43926u, 9, 0100600, 0x0800}};
+        const Expected entries[] = {{"check.txt", 0xCBF43926u, 9, kept(0100640), 0},
+                                    {"empty", 0, 0, kept(0100755), 0},
+                                    {"été.txt", 0xCBF43926u, 9, kept(0100600), 0x0800}};
         const quint32 time = 13 * 2048 + 5 * 32 + 9 / 2;
         const quint32 date = (2024 - 1980) * 512 + 3 * 32 + 3;
 
@@ -456,6 +475,9 @@ private slots:
 
     void createsTheArchiveForItsOwnerOnly()
     {
+#ifdef Q_OS_WIN
+        QSKIP("Windows has no mode: the archive is as private as the user's temporary folder it is made in");
+#endif
         QFETCH(bool, existing);
         const QString input = write(QStringLiteral("in.txt"), "secret");
         const QString archive = m_dir->filePath(QStringLiteral("out.zip"));
@@ -546,9 +568,16 @@ private slots:
     {
         QFETCH(QString, broken);
         QFETCH(QString, reason);
+#ifdef Q_OS_WIN
+        if (broken == u"locked.txt")
+            QSKIP("Windows has no mode bits: a file of mode 0 is still readable");
+        if (broken == u"pipe")
+            QSKIP("Windows keeps no named pipe among a folder's files");
+#else
         if (broken == u"locked.txt" && ::geteuid() == 0)
             QSKIP("root reads every file");
         ::mkfifo(QFile::encodeName(m_dir->filePath(QStringLiteral("pipe"))).constData(), 0644);
+#endif
         write(QStringLiteral("locked.txt"), "x", 0);
         const QString brokenPath = m_dir->filePath(broken);
         const QStringList files{write(QStringLiteral("fine.txt"), "fine"), brokenPath,
@@ -561,7 +590,8 @@ private slots:
         try {
             std::rethrow_exception(outcome.failure);
         } catch (const FileSystemError &e) {
-            QVERIFY2(e.message().contains(brokenPath) && e.message().contains(reason),
+            QVERIFY2(e.message().contains(QDir::toNativeSeparators(brokenPath)) &&
+                         e.message().contains(reason),
                      qPrintable(e.message()));
         } catch (...) {
             QFAIL(qPrintable(QStringLiteral("not a FileSystemError: %1").arg(errorMessage(outcome.failure))));
@@ -598,7 +628,8 @@ private slots:
             ZipArchiveBuilder(std::move(options)).build(archive, files);
             QFAIL("the build finished");
         } catch (const FileSystemError &error) {
-            QVERIFY2(vanishes && error.message().contains(files[1]), qPrintable(error.message()));
+            QVERIFY2(vanishes && error.message().contains(QDir::toNativeSeparators(files[1])),
+                     qPrintable(error.message()));
         } catch (const CancelledError &) {
             QVERIFY(!vanishes);
         }
