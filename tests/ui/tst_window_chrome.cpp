@@ -6,7 +6,9 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <cmath>
 #include <memory>
+#include <utility>
 
 #ifdef Q_OS_WIN
 #include <windows.h>
@@ -61,6 +63,24 @@ Window {
     }
     WindowResizeBands {
         anchors.fill: parent
+    }
+}
+)";
+
+// The three caption buttons alone, their height set by the test.
+const QByteArray buttonsQml = R"(
+import QtQuick
+import Velmo.Chrome
+
+Window {
+    width: 300
+    height: 100
+    visible: true
+    property real stripHeight
+    Row {
+        MinimizeWindowButton { objectName: "minimizeButton"; height: stripHeight }
+        MenuWindowButton { objectName: "menuButton"; height: stripHeight }
+        CloseWindowButton { objectName: "closeButton"; height: stripHeight }
     }
 }
 )";
@@ -354,6 +374,52 @@ private slots:
         const QQuickItem *close = item("closeButton");
         QVERIFY(minimize < menu && menu < close->mapToScene({0, 0}).x());
         QCOMPARE(close->mapToScene({close->width(), 0}).x(), 720.0);
+    }
+
+    void glyphsKeepTheirSize_data()
+    {
+        QTest::addColumn<double>("stripHeight");
+        QTest::newRow("Windows' own 31 px") << 31.0;
+        QTest::newRow("Wine's 23 px") << 23.0;
+        QTest::newRow("a strip of 12 px") << 12.0;
+    }
+
+    // Whatever height the system gives the strip, each glyph stays a 10 px square centred in its
+    // button, and the menu's glyph keeps its 10 px width and at least as much height.
+    void glyphsKeepTheirSize()
+    {
+        QFETCH(double, stripHeight);
+        platform::setOsOverride(platform::Os::Windows);
+        m_engine = std::make_unique<QQmlApplicationEngine>();
+        findVelmoQmlModules(*m_engine);
+        m_engine->loadData(buttonsQml);
+        QVERIFY(!m_engine->rootObjects().isEmpty());
+        m_window = qobject_cast<QQuickWindow *>(m_engine->rootObjects().constFirst());
+        QVERIFY(m_window);
+        m_window->setProperty("stripHeight", stripHeight);
+        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+        for (const auto &[buttonName, glyphName] :
+             {std::pair{"minimizeButton", "minimizeGlyph"}, std::pair{"closeButton", "closeGlyph"},
+              std::pair{"menuButton", "menuGlyph"}}) {
+            const QQuickItem *button = item(buttonName);
+            const QQuickItem *glyph = findItem(button, QString::fromLatin1(glyphName));
+            QVERIFY2(glyph, glyphName);
+            QCOMPARE(button->height(), stripHeight);
+            QCOMPARE(glyph->width(), 10.0);
+            if (QByteArray(glyphName) == "menuGlyph") {
+                QVERIFY2(glyph->height() >= 10.0, qPrintable(QString::number(glyph->height())));
+                continue;
+            }
+            QCOMPARE(glyph->height(), 10.0);
+            const QPointF glyphCentre = glyph->mapToItem(button, QPointF(5, 5));
+            // Centred to the pixel grid: half a pixel off where the room is odd.
+            QVERIFY2(std::abs(glyphCentre.x() - button->width() / 2) <= 0.5 &&
+                         std::abs(glyphCentre.y() - stripHeight / 2) <= 0.5,
+                     qPrintable(QStringLiteral("%1 at %2,%3")
+                                    .arg(QLatin1String(glyphName))
+                                    .arg(glyphCentre.x())
+                                    .arg(glyphCentre.y())));
+        }
     }
 
     // The frameless window resizes from a 6 px band along each edge and a square at each corner,

@@ -56,7 +56,12 @@ Item {
     Loader {
         id: glyph
         anchors.fill: parent
-        anchors.margins: Platform.captionButtonMargin
+        anchors.leftMargin: Platform.captionButtonMargin
+        anchors.rightMargin: Platform.captionButtonMargin
+        // A strip shorter than Windows' usual 31 px (Wine's is 23) gives up margin before the glyph
+        // gives up its 10 px, which would squash it into a line.
+        anchors.topMargin: Math.max(0, Math.min(Platform.captionButtonMargin, (button.height - 10) / 2))
+        anchors.bottomMargin: anchors.topMargin
         sourceComponent: button.icon
         onLoaded: item.color = Qt.binding(() => button.glyphColor)
     }
