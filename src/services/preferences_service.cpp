@@ -27,7 +27,10 @@ PreferencesService::~PreferencesService() = default;
 
 QCoro::Task<void> PreferencesService::init()
 {
+    const std::weak_ptr<const bool> alive = _alive;
     std::unique_ptr<QSettings> store = co_await obtainPreferenceStore();
+    if (alive.expired())
+        co_return;
     if (_preferences)
         throw AlreadyInitializedError(QStringLiteral("The preferences are already initialised"));
     _preferences = std::move(store);

@@ -17,7 +17,8 @@ public:
     PreferencesService &operator=(const PreferencesService &) = delete;
 
     //! Obtains the store's handle, which loads its saved values, on a later turn of the event loop.
-    //! A second completed init fails with AlreadyInitializedError and keeps the first handle.
+    //! A second completed init fails with AlreadyInitializedError and keeps the first handle. An
+    //! init still waiting when the service goes ends there, touching nothing.
     QCoro::Task<void> init();
 
     //! The store's handle; null until init has completed.
@@ -25,4 +26,6 @@ public:
 
 private:
     std::unique_ptr<QSettings> _preferences;
+    //! Expires with the service: an init resumed after it went sees so.
+    std::shared_ptr<const bool> _alive = std::make_shared<const bool>(true);
 };

@@ -176,6 +176,27 @@ private slots:
         QVERIFY2(pooled <= 1, qPrintable(QString::number(pooled)));
     }
 
+    // The modules the home screen imports come with the program or with Qt's libraries: no QML
+    // plugin is opened from disk before its first frame (one that is has the QML loader thread wait
+    // for the UI thread, which holds the frame back).
+    void theHomeScreenOpensNoQmlPluginFromDisk()
+    {
+        writeSettings(validSettings);
+        VelmoView view = startVelmo();
+        QVERIFY(view.window);
+        QSignalSpy frames(view.window, &QQuickWindow::frameSwapped);
+        QTRY_VERIFY(frames.count() > 0);
+        QFile maps(QStringLiteral("/proc/self/maps"));
+        QVERIFY(maps.open(QIODevice::ReadOnly));
+        QStringList plugins;
+        for (const QByteArray &line : maps.readAll().split('\n')) {
+            if (line.contains("/qt6/qml/") && line.contains(".so"))
+                plugins << QString::fromLocal8Bit(line.mid(line.indexOf('/')));
+        }
+        plugins.removeDuplicates();
+        QVERIFY2(plugins.isEmpty(), qPrintable(plugins.join(QStringLiteral(", "))));
+    }
+
     void opensTheSetupPageWhenTheSettingsCannotWork_data()
     {
         QTest::addColumn<std::optional<QByteArray>>("file");

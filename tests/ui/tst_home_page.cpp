@@ -981,6 +981,34 @@ private slots:
         QCOMPARE(m_state->pickerRuns, 0);
     }
 
+    // The rows and the QR card are made in the background a moment after the first frame; a share
+    // that comes while they are still being made shows them at once, bound to the share and
+    // answering taps.
+    void aShareThatComesWhileTheRowsAreMadeShowsThemAtOnce()
+    {
+        loadWithFakeState(Os::Linux);
+        m_page->setProperty("started", true);
+        m_state->setPhase(Phase::Uploading, QStringLiteral("first.zip"));
+        QVERIFY(shown("shareRow"));
+        QCOMPARE(item("shareRow")->property("fileName").toString(), QStringLiteral("first.zip"));
+        m_state->setProgress(0.5);
+        QCOMPARE(item("shareRow")->property("progress").toDouble(), 0.5);
+        click("cancelButton");
+        QCOMPARE(m_state->cancels, 1);
+
+        m_state->setPhase(Phase::Done, QStringLiteral("first.zip"),
+                          QStringLiteral("https://short.example/Xy1"));
+        QVERIFY(shown("linkRow"));
+        QCOMPARE(item("linkRow")->property("link").toString(), QStringLiteral("https://short.example/Xy1"));
+        m_page->setProperty("showQr", true);
+        QVERIFY(shown("qrOverlay"));
+        QCOMPARE(item("qrOverlay")->property("link").toString(), QStringLiteral("https://short.example/Xy1"));
+        m_state->setPhase(Phase::Done, QStringLiteral("second.zip"),
+                          QStringLiteral("https://short.example/Zz2"));
+        QCOMPARE(item("linkRow")->property("link").toString(), QStringLiteral("https://short.example/Zz2"));
+        QCOMPARE(item("qrOverlay")->property("link").toString(), QStringLiteral("https://short.example/Zz2"));
+    }
+
     void aCancelledShareSaysSoInAToast()
     {
         loadWithFakeState(Os::Linux);

@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: MIT
+#include <memory>
+
 #include <QCoreApplication>
 #include <QSettings>
 #include <QTest>
@@ -57,6 +59,15 @@ private slots:
         QVERIFY(failure);
         QVERIFY_THROWS_EXCEPTION(AlreadyInitializedError, std::rethrow_exception(failure));
         QCOMPARE(service.preferences(), first);
+    }
+
+    // A screen that goes at once leaves its init waiting: it ends without touching the service.
+    void anInitOutlivingItsServiceEndsQuietly()
+    {
+        auto service = std::make_unique<PreferencesService>();
+        QCoro::Task<void> init = service->init();
+        service.reset();
+        QCOMPARE(awaitTask(std::move(init)), nullptr);
     }
 };
 

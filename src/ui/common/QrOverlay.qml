@@ -9,10 +9,11 @@ import Velmo.Common
 Item {
     id: overlay
 
-    required property string link
+    // Not required: the home screen makes it by address and binds these once it is made.
+    property string link
     // Side of the tinted box around the code, and of the code itself, where the window has room.
-    required property real boxSide
-    required property real codeSide
+    property real boxSide
+    property real codeSide
     property bool glowing
 
     // The card and its text stay this far inside the window's edges.

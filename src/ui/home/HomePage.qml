@@ -248,20 +248,24 @@ Item {
             y: (page.height - height) * 0.9
 
             // Made in the background a moment after the first frame, or at once by a share that
-            // comes first.
+            // comes first. By address, not by type: the row's files are read when it is first
+            // made, not before the first frame. Its properties are bound once it is made, as a
+            // loader that stops being asynchronous while it reads the files starts again without
+            // the properties it was given.
             Loader {
                 objectName: "shareRowLoader"
                 anchors.horizontalCenter: parent.horizontalCenter
                 active: page.started || page.share.loading
                 asynchronous: !page.share.loading
                 visible: page.share.loading
+                source: "qrc:/Velmo/Home/ShareRow.qml"
 
-                sourceComponent: ShareRow {
-                    objectName: "shareRow"
-                    fileName: page.share.fileName
-                    rowWidth: page.rowWidth
-                    progress: page.share.progress
-                    onCancelTapped: page.notifier.cancel()
+                onLoaded: {
+                    item.objectName = "shareRow";
+                    item.fileName = Qt.binding(() => page.share.fileName);
+                    item.rowWidth = Qt.binding(() => page.rowWidth);
+                    item.progress = Qt.binding(() => page.share.progress);
+                    item.cancelTapped.connect(() => page.notifier.cancel());
                 }
             }
             // Made like the share row, for the first link.
@@ -271,13 +275,14 @@ Item {
                 active: page.started || page.share.hasLink
                 asynchronous: !page.share.hasLink
                 visible: page.share.hasLink
+                source: "qrc:/Velmo/Home/LinkRow.qml"
 
-                sourceComponent: LinkRow {
-                    objectName: "linkRow"
-                    link: page.share.link
-                    maxWidth: page.width - 32
-                    onCopyTapped: actions.copyLink(page.share.hasLink ? page.share.link : "", "check")
-                    onQrTapped: page.toggleQr()
+                onLoaded: {
+                    item.objectName = "linkRow";
+                    item.link = Qt.binding(() => page.share.link);
+                    item.maxWidth = Qt.binding(() => page.width - 32);
+                    item.copyTapped.connect(() => actions.copyLink(page.share.hasLink ? page.share.link : "", "check"));
+                    item.qrTapped.connect(() => page.toggleQr());
                 }
             }
             Text {
@@ -356,14 +361,15 @@ Item {
         active: page.started || page.qrShown
         asynchronous: !page.qrShown
         visible: page.qrShown
+        source: "qrc:/Velmo/Common/QrOverlay.qml"
 
-        sourceComponent: QrOverlay {
-            objectName: "qrOverlay"
-            link: page.share.link
-            boxSide: page.qrBoxSide
-            codeSide: page.qrCodeSide
-            glowing: page.isGlowing
-            onToggled: page.toggleQr()
+        onLoaded: {
+            item.objectName = "qrOverlay";
+            item.link = Qt.binding(() => page.share.link);
+            item.boxSide = Qt.binding(() => page.qrBoxSide);
+            item.codeSide = Qt.binding(() => page.qrCodeSide);
+            item.glowing = Qt.binding(() => page.isGlowing);
+            item.toggled.connect(() => page.toggleQr());
         }
     }
 

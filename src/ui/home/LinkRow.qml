@@ -9,8 +9,9 @@ import Velmo.Home
 Row {
     id: row
 
-    required property string link
-    required property real maxWidth
+    // Not required: the home screen makes it by address and binds these once it is made.
+    property string link
+    property real maxWidth
 
     // What the row leaves for the text: the QR card, the gap, the copy card's padding and its icon.
     readonly property real textRoom: Math.max(0, maxWidth - spacing - qrCard.width - 24 - copyContent.spacing - copyIcon.width)

@@ -9,10 +9,11 @@ import Velmo.Home
 Item {
     id: row
 
-    required property string fileName
-    required property real rowWidth
+    // Not required: the home screen makes it by address and binds these once it is made.
+    property string fileName
+    property real rowWidth
     // The part of the archive sent, or -1 when nothing measures it.
-    required property real progress
+    property real progress
 
     signal cancelTapped
 
