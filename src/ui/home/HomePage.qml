@@ -138,14 +138,19 @@ Item {
     }
 
     Item {
+        id: emblem
         objectName: "emblem"
         anchors.centerIn: parent
         width: page.d
         height: page.d
 
+        // The page stands at the window's corner.
+        readonly property bool standsOnWholePixels: Number.isInteger(x) && Number.isInteger(y)
+
         DropIconCustomPainter {
             objectName: "dropIcon"
             anchors.fill: parent
+            wholePixels: emblem.standsOnWholePixels
             visible: page.emblem === "drop"
         }
         // Each emblem sits on the same white disc, which hides the ripple and the glow beneath it.
@@ -153,11 +158,13 @@ Item {
             id: logo
             objectName: "logo"
             anchors.fill: parent
+            wholePixels: emblem.standsOnWholePixels
             visible: page.emblem === "logo"
         }
         DoneIconCustomPainter {
             objectName: "doneIcon"
             anchors.fill: parent
+            wholePixels: emblem.standsOnWholePixels
             visible: page.emblem === "done"
         }
     }
