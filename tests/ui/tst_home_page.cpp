@@ -529,9 +529,10 @@ private slots:
         m_window->resize(size);
         settle(0);
 
+        // Where the bounce has the box (it is shown on the nearest whole pixel).
         const auto bubbleMargin = [&] {
             const QQuickItem *bubble = item("statusBubble");
-            return size.height() - 2 * bubble->y() - bubble->height();
+            return size.height() - 2 * bubble->property("exactY").toDouble() - bubble->height();
         };
         // At once: emblem, tap square, rows. The glow disc glides over 300 ms, the bubble's margin
         // with its elastic bounce over 1500 ms.
@@ -673,12 +674,78 @@ private slots:
         QCOMPARE(item("statusBubble")->width(), 160.0);
 
         const auto margin = [&] {
-            return 512 - 2 * item("statusBubble")->y() - 55;
+            return 512 - 2 * item("statusBubble")->property("exactY").toDouble() - 55;
         };
         QVERIFY(near(margin(), 450));
         m_page->setProperty("t", 0.8);
         settle(300);
         QVERIFY(near(margin(), 450 + (720 / 1.7 - 450) * 1.25));
+        QCOMPARE(item("statusBubble")->y(), std::round(item("statusBubble")->property("exactY").toDouble()));
+    }
+
+    // A picture that the renderer copies pixel for pixel, unfiltered, stands on whole pixels at any
+    // size of the window, the glow's as it glides to a new size too.
+    void copiedPicturesStandOnWholePixels_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addRow("720x512") << QSize(720, 512);
+        QTest::addRow("odd") << QSize(723, 517);
+        QTest::addRow("large, odd") << QSize(1001, 777);
+    }
+    void copiedPicturesStandOnWholePixels()
+    {
+        QFETCH(QSize, size);
+        loadWithFakeState(Os::Linux);
+        holdPulse();
+        m_window->resize(size);
+        for (const qint64 step : {0, 150, 300}) {
+            settle(step);
+            int copied = 0;
+            const QList<QQuickItem *> items = m_page->findChildren<QQuickItem *>();
+            for (const QQuickItem *picture : items) {
+                if (!picture->property("wholePixels").toBool())
+                    continue;
+                ++copied;
+                const QPointF at = picture->mapToScene(QPointF(0, 0));
+                QVERIFY2(
+                    at == QPointF(std::round(at.x()), std::round(at.y())),
+                    qPrintable(
+                        QStringLiteral("%1 at %2, %3").arg(picture->objectName()).arg(at.x()).arg(at.y())));
+            }
+            // At the usual size every picture of the emblem and the glow does.
+            if (size == QSize(720, 512))
+                QCOMPARE(copied, 5);
+        }
+    }
+
+    // The box and its text stand on whole pixels, and the bubble looks as it would placed exactly
+    // where the bounce has it: the text's glyphs land on the pixel row nearest their baseline.
+    void theBouncingBubbleLooksAsIfPlacedExactly_data()
+    {
+        QTest::addColumn<double>("exactY");
+        for (const double y : {10.0, 10.2, 10.45, 10.7, 10.9, 11.3})
+            QTest::addRow("%.2f", y) << y;
+    }
+    void theBouncingBubbleLooksAsIfPlacedExactly()
+    {
+        QFETCH(double, exactY);
+        loadWithFakeState(Os::Linux);
+        holdPulse();
+        // The margin jumps to its value instead of bouncing there.
+        m_page->setProperty("ready", false);
+        QQuickItem *bubble = item("statusBubble");
+        QQuickItem *text = item("statusText");
+        bubble->setProperty("margin", 512 - 55 - 2 * exactY);
+        settle(0);
+        QVERIFY(near(bubble->property("exactY").toDouble(), exactY));
+        const QRect box(240, 0, 240, 90);
+        const QImage shown = m_window->grabWindow().copy(box);
+
+        bubble->setY(exactY);
+        text->setY(0);
+        settle(0);
+        const QImage exact = m_window->grabWindow().copy(box);
+        QVERIFY(shown == exact);
     }
 
     // ---------------------------------------------------------------------------------------

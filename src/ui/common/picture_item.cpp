@@ -10,6 +10,7 @@
 #include <QSGTexture>
 #include <QThread>
 
+#include <cmath>
 #include <memory>
 
 #include "ui/common/painter_render_node.h"
@@ -92,6 +93,15 @@ void PictureItem::setMadeAhead(bool ahead)
     if (ahead && m_stale)
         update();
     emit madeAheadChanged();
+}
+
+void PictureItem::setWholePixels(bool whole)
+{
+    if (whole == m_wholePixels)
+        return;
+    m_wholePixels = whole;
+    update();
+    emit wholePixelsChanged();
 }
 
 void PictureItem::redraw()
@@ -191,7 +201,8 @@ QSGNode *PictureItem::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData * /*
                    parts, QSizeF(logical));
         m_stale = false;
     }
-    node->setFiltering(smooth() ? QSGTexture::Linear : QSGTexture::Nearest);
+    const bool copied = !smooth() || (m_wholePixels && ratio == std::round(ratio));
+    node->setFiltering(copied ? QSGTexture::Nearest : QSGTexture::Linear);
     return node;
 }
 

@@ -32,6 +32,7 @@ class PictureItem : public QQuickItem
     QML_ANONYMOUS
     Q_DISABLE_COPY_MOVE(PictureItem)
     Q_PROPERTY(bool madeAhead READ madeAhead WRITE setMadeAhead NOTIFY madeAheadChanged)
+    Q_PROPERTY(bool wholePixels READ wholePixels WRITE setWholePixels NOTIFY wholePixelsChanged)
 
 public:
     explicit PictureItem(QQuickItem *parent = nullptr);
@@ -50,8 +51,15 @@ public:
     [[nodiscard]] bool madeAhead() const { return m_madeAhead; }
     void setMadeAhead(bool ahead);
 
+    //! The item stands on whole logical pixels wherever it is placed (centred by anchors, say): at a
+    //! whole pixel ratio each pixel of the window is one pixel of the image, which the renderer then
+    //! copies instead of filtering it, with the same result.
+    [[nodiscard]] bool wholePixels() const { return m_wholePixels; }
+    void setWholePixels(bool whole);
+
 signals:
     void madeAheadChanged();
+    void wholePixelsChanged();
 
 protected:
     //! The parts of the picture's image that the scene graph shows, as rectangles of its pixels that
@@ -79,4 +87,5 @@ private:
     bool m_stale = true;
     bool m_opaque = false;
     bool m_madeAhead = false;
+    bool m_wholePixels = false;
 };

@@ -32,6 +32,8 @@ Item {
         cornerRadius: side / 2
         coveredRadius: disc.coveredRadius
         madeAhead: disc.madeAhead
+        // The disc is placed in a page at the window's corner.
+        wholePixels: Number.isInteger(disc.x + x) && Number.isInteger(disc.y + y)
         opacity: shown ? 1 : 0
 
         Behavior on opacity {

@@ -138,14 +138,19 @@ Item {
     }
 
     Item {
+        id: emblem
         objectName: "emblem"
         anchors.centerIn: parent
         width: page.d
         height: page.d
 
+        // The page stands at the window's corner.
+        readonly property bool standsOnWholePixels: Number.isInteger(x) && Number.isInteger(y)
+
         DropIconCustomPainter {
             objectName: "dropIcon"
             anchors.fill: parent
+            wholePixels: emblem.standsOnWholePixels
             visible: page.emblem === "drop"
         }
         // Each emblem sits on the same white disc, which hides the ripple and the glow beneath it.
@@ -153,11 +158,13 @@ Item {
             id: logo
             objectName: "logo"
             anchors.fill: parent
+            wholePixels: emblem.standsOnWholePixels
             visible: page.emblem === "logo"
         }
         DoneIconCustomPainter {
             objectName: "doneIcon"
             anchors.fill: parent
+            wholePixels: emblem.standsOnWholePixels
             visible: page.emblem === "done"
         }
     }
@@ -171,8 +178,14 @@ Item {
 
         width: page.busy ? 160 : 220
         height: 55
+        // Where the bounce puts the box; it is shown on the whole device pixel its picture is drawn
+        // on anyway, so a step of the bounce that moves it less than that changes nothing on screen
+        // and the window draws no frame for it.
+        readonly property real exactY: (page.height - (height + margin)) / 2
+        readonly property real pixel: 1 / Screen.devicePixelRatio
+
         x: (page.width - width) / 2
-        y: (page.height - (height + margin)) / 2
+        y: Math.round(exactY / pixel) * pixel
 
         Behavior on width {
             enabled: page.ready
@@ -199,7 +212,9 @@ Item {
         Text {
             objectName: "statusText"
             x: 0
-            y: 0
+            // Its glyphs stand on the device pixel row nearest their baseline, wherever the bounce
+            // has the box: the text takes that row, and moves only when the row changes.
+            y: Math.round((bubble.exactY + baselineOffset) / bubble.pixel) * bubble.pixel - baselineOffset - bubble.y
             width: parent.width
             height: parent.height - 6
             horizontalAlignment: Text.AlignHCenter
