@@ -520,7 +520,9 @@ private slots:
             drop({newer});
         }
         QTRY_VERIFY_WITH_TIMEOUT(finished.count() + failed.count() == 2, 30000);
-        QTRY_VERIFY(!frames.isEmpty() && frames.last().linkShown);
+        // Both ended is not yet both shown: the frame that takes the share row away may still be
+        // to come after the newer link's frames.
+        QTRY_VERIFY(!frames.isEmpty() && frames.last().linkShown && !frames.last().shareRow);
         disconnect(m_view.window, &QQuickWindow::frameSwapped, m_view.window, nullptr);
 
         // Until the newer share's link, the screen showed the newer share at work, nothing else.
