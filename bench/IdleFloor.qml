@@ -14,7 +14,7 @@ Window {
         radius: 144
         color: "white"
 
-        NumberAnimation on scale {
+        NumberAnimation on scale  {
             from: 0.4
             to: 1.0
             duration: 1500

@@ -54,13 +54,13 @@ Item {
 
         // Hidden, the glow follows the pulse without animating: each frame of a fade would make
         // the window draw again for a card nobody sees.
-        Behavior on glowOpacity {
+        Behavior on glowOpacity  {
             enabled: overlay.visible
             NumberAnimation {
                 duration: 300
             }
         }
-        Behavior on blurRadius {
+        Behavior on blurRadius  {
             enabled: overlay.visible
             NumberAnimation {
                 duration: 300

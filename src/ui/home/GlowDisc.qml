@@ -36,7 +36,7 @@ Item {
         wholePixels: Number.isInteger(disc.x + x) && Number.isInteger(disc.y + y)
         opacity: shown ? 1 : 0
 
-        Behavior on opacity {
+        Behavior on opacity  {
             NumberAnimation {
                 duration: 300
             }
@@ -46,7 +46,7 @@ Item {
     width: side
     height: side
 
-    Behavior on side {
+    Behavior on side  {
         enabled: disc.glides
         NumberAnimation {
             duration: 300

@@ -187,7 +187,7 @@ Item {
         x: (page.width - width) / 2
         y: Math.round(exactY / pixel) * pixel
 
-        Behavior on width {
+        Behavior on width  {
             enabled: page.ready
             NumberAnimation {
                 duration: 1500
@@ -196,7 +196,7 @@ Item {
                 easing.period: Style.elasticPeriod
             }
         }
-        Behavior on margin {
+        Behavior on margin  {
             enabled: page.ready
             NumberAnimation {
                 duration: 1500
@@ -246,7 +246,7 @@ Item {
             anchors.fill: parent
             color: page.isDragging ? Style.dropTint : Style.dropTintClear
 
-            Behavior on color {
+            Behavior on color  {
                 ColorAnimation {
                     duration: 300
                     easing.type: Easing.BezierSpline

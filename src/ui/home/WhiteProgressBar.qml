@@ -37,7 +37,7 @@ Item {
         color: "white"
     }
 
-    NumberAnimation on sweep {
+    NumberAnimation on sweep  {
         running: track.visible && track.sweeping
         from: 0
         to: track.width + track.sweepLength
