@@ -255,24 +255,34 @@ QByteArray associatedData(const QString &owner, const QString &repo)
 
 // ---- Sealing ----
 
-struct Sealer::Cipher
+namespace {
+
+//! What sealing and opening both hold: the segment key and nonce prefix derived from the header,
+//! and the cipher's state; the key is wiped when it goes.
+struct SegmentCipher
 {
     QByteArray derivedKey;
     QByteArray noncePrefix;
 #ifdef Q_OS_WIN
     Gcm gcm;
-    ~Cipher()
+    ~SegmentCipher()
     {
         cleanse(derivedKey);
     }
 #else
     EVP_CIPHER_CTX *context = EVP_CIPHER_CTX_new();
-    ~Cipher()
+    ~SegmentCipher()
     {
         EVP_CIPHER_CTX_free(context);
         cleanse(derivedKey);
     }
 #endif
+};
+
+} // namespace
+
+struct Sealer::Cipher : SegmentCipher
+{
 };
 
 Sealer::Sealer(const QByteArray &key, const QByteArray &associatedData)
@@ -344,24 +354,8 @@ QByteArray Sealer::seal(const QByteArray &plain) const
 
 // ---- Opening ----
 
-struct Opener::Cipher
+struct Opener::Cipher : SegmentCipher
 {
-    QByteArray derivedKey;
-    QByteArray noncePrefix;
-#ifdef Q_OS_WIN
-    Gcm gcm;
-    ~Cipher()
-    {
-        cleanse(derivedKey);
-    }
-#else
-    EVP_CIPHER_CTX *context = EVP_CIPHER_CTX_new();
-    ~Cipher()
-    {
-        EVP_CIPHER_CTX_free(context);
-        cleanse(derivedKey);
-    }
-#endif
 };
 
 Opener::Opener(const QByteArray &key, const QByteArray &associatedData, Sink sink)
