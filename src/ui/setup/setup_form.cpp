@@ -49,27 +49,15 @@ bool savedExpiryWorkflow()
     }
 }
 
-SetupForm::Verdict verdictOf(ExpiryWorkflow::Outcome outcome)
+// The workflow's and the repository's checks answer in outcomes of the same three names.
+template <typename Outcome> SetupForm::Verdict verdictOf(Outcome outcome)
 {
     switch (outcome) {
-    case ExpiryWorkflow::Outcome::Good:
+    case Outcome::Good:
         return SetupForm::Verdict::Good;
-    case ExpiryWorkflow::Outcome::Warning:
+    case Outcome::Warning:
         return SetupForm::Verdict::Warning;
-    case ExpiryWorkflow::Outcome::Bad:
-        break;
-    }
-    return SetupForm::Verdict::Bad;
-}
-
-SetupForm::Verdict verdictOf(RepositoryCheck::Outcome outcome)
-{
-    switch (outcome) {
-    case RepositoryCheck::Outcome::Good:
-        return SetupForm::Verdict::Good;
-    case RepositoryCheck::Outcome::Warning:
-        return SetupForm::Verdict::Warning;
-    case RepositoryCheck::Outcome::Bad:
+    case Outcome::Bad:
         break;
     }
     return SetupForm::Verdict::Bad;
