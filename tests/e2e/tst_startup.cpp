@@ -105,6 +105,15 @@ private:
         return env;
     }
 
+    //! Valid settings for the program a test starts, pointing at `server`, in `config`.
+    [[nodiscard]] static bool writeSettingsForStandIn(const QTemporaryDir &config, StandInServer &server)
+    {
+        QFile settings(QDir(childSettingsFolder(config)).filePath(".env"));
+        return QDir().mkpath(childSettingsFolder(config)) && settings.open(QIODevice::WriteOnly) &&
+               settings.write(validSettings + "GITHUB_API_BASE_URL=" + server.githubApiBaseUrl().toEncoded() +
+                              "\nSHORTENER_BASE_URL=" + server.shortenerBaseUrl().toEncoded() + "\n") > 0;
+    }
+
 private slots:
     // On Linux the sandbox is CTest's configuration folder; on Windows, testing::velmoConfigFolder()
     // refuses to run outside a Wine prefix of the test's own.
@@ -357,12 +366,7 @@ private slots:
         server.addRepository(QStringLiteral("someone"), QStringLiteral("files"));
         QVERIFY(server.start());
         QTemporaryDir config;
-        QVERIFY(QDir().mkpath(childSettingsFolder(config)));
-        QFile settings(QDir(childSettingsFolder(config)).filePath(".env"));
-        QVERIFY(settings.open(QIODevice::WriteOnly));
-        settings.write(validSettings + "GITHUB_API_BASE_URL=" + server.githubApiBaseUrl().toEncoded() +
-                       "\nSHORTENER_BASE_URL=" + server.shortenerBaseUrl().toEncoded() + "\n");
-        settings.close();
+        QVERIFY(writeSettingsForStandIn(config, server));
 
         // As a file manager hands them over: a path relative to the working folder, and a file
         // address.
@@ -410,12 +414,7 @@ private slots:
         server.addRepository(QStringLiteral("someone"), QStringLiteral("files"));
         QVERIFY(server.start());
         QTemporaryDir config;
-        QVERIFY(QDir().mkpath(childSettingsFolder(config)));
-        QFile settings(QDir(childSettingsFolder(config)).filePath(".env"));
-        QVERIFY(settings.open(QIODevice::WriteOnly));
-        settings.write(validSettings + "GITHUB_API_BASE_URL=" + server.githubApiBaseUrl().toEncoded() +
-                       "\nSHORTENER_BASE_URL=" + server.shortenerBaseUrl().toEncoded() + "\n");
-        settings.close();
+        QVERIFY(writeSettingsForStandIn(config, server));
 
         QTemporaryDir work;
         const QStringList names{"-style", "-platform", "-geometry", "-reverse", "-x", "--", "notes:1.txt"};
