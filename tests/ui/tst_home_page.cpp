@@ -168,7 +168,10 @@ private:
         QCoreApplication::processEvents();
         // Positioners lay their children out when the window next polishes: until then a row that
         // just appeared stands where the column put it before, and a pointer sent there misses it.
-        QVERIFY(QQuickTest::qWaitForPolish(m_window));
+        // A hidden window polishes nothing until it is shown again (a row made in the background
+        // meanwhile waits for that), so only a shown one is waited for.
+        if (m_window->isExposed())
+            QVERIFY(QQuickTest::qWaitForPolish(m_window));
     }
 
     //! Holds the pulse where it is, so the glow phase only changes when the test sets t.
