@@ -77,6 +77,17 @@ void keepPaintingOnOneHelper()
     QThreadPool::globalInstance()->setMaxThreadCount(1);
 }
 
+//! Where a platform has no display clock to follow (X11, Windows, offscreen), Qt holds each update
+//! request up to 5 ms so the event loop may gather more events into the frame. Velmo's changes come
+//! from one animation clock and from single events: the wait only delays the frame, and a heavier
+//! frame, such as the one that shows a drop, then misses the screen's next refresh. A value given
+//! in the environment stands.
+void drawRequestedFramesAtOnce()
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_UPDATE_IDLE_TIME"))
+        qputenv("QT_QPA_UPDATE_IDLE_TIME", "0");
+}
+
 } // namespace
 
 void chooseQuickRenderer()
@@ -121,6 +132,7 @@ VelmoView startView(std::unique_ptr<SettingsService> settings)
 
     chooseQuickRenderer();
     keepPaintingOnOneHelper();
+    drawRequestedFramesAtOnce();
     VelmoView view;
     view.engine = std::make_unique<QQmlApplicationEngine>();
     findVelmoQmlModules(*view.engine);

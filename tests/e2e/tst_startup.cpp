@@ -185,6 +185,30 @@ private slots:
         QVERIFY2(pooled <= 1, qPrintable(QString::number(pooled)));
     }
 
+    // Where no display clock paces them, Qt holds each requested frame up to 5 ms to gather more
+    // events; the started program draws it at once, unless the environment names a wait itself.
+    void aRequestedFrameWaitsOnlyAsTheEnvironmentSays_data()
+    {
+        QTest::addColumn<QByteArray>("given");
+        QTest::addColumn<QByteArray>("used");
+        QTest::newRow("none given") << QByteArray() << QByteArray("0");
+        QTest::newRow("given") << QByteArray("7") << QByteArray("7");
+    }
+    void aRequestedFrameWaitsOnlyAsTheEnvironmentSays()
+    {
+        QFETCH(QByteArray, given);
+        QFETCH(QByteArray, used);
+        const auto restore = qScopeGuard([] { qunsetenv("QT_QPA_UPDATE_IDLE_TIME"); });
+        if (given.isNull())
+            qunsetenv("QT_QPA_UPDATE_IDLE_TIME");
+        else
+            qputenv("QT_QPA_UPDATE_IDLE_TIME", given);
+        writeSettings(validSettings);
+        VelmoView view = startVelmo();
+        QVERIFY(view.window);
+        QCOMPARE(qgetenv("QT_QPA_UPDATE_IDLE_TIME"), used);
+    }
+
     // The modules the home screen imports come with the program or with Qt's libraries: no QML
     // plugin is opened from disk before its first frame (one that is has the QML loader thread wait
     // for the UI thread, which holds the frame back).
