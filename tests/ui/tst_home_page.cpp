@@ -751,6 +751,53 @@ private slots:
         QVERIFY(shown == exact);
     }
 
+    // The frames of a fade, with the bubble bouncing beside the glow, are painted on the window's
+    // thread alone: Qt's raster engine gives its thread pool every fill clipped to an area of
+    // several rectangles, and the window then waits for the pool on each of those frames.
+    void aFadeIsPaintedOnTheWindowsThreadAlone()
+    {
+#ifndef Q_OS_LINUX
+        QSKIP("The pool's threads are counted by their names in /proc");
+#endif
+        loadWithFakeState(Os::Linux);
+        holdPulse();
+        QSignalSpy frames(m_window, &QQuickWindow::frameSwapped);
+        // The first frames are out and every picture of the screen is made (the glow's strengths a
+        // moment after the first frame), as on a screen that has been up for a moment.
+        for (int frame = 0; frame < 3; ++frame) {
+            m_window->update();
+            QVERIFY(frames.wait());
+            settle(150);
+        }
+        QThreadPool *pool = QThreadPool::globalInstance();
+        pool->waitForDone();
+        const int expiry = pool->expiryTimeout();
+        pool->setExpiryTimeout(-1);
+        const auto restore = qScopeGuard([pool, expiry] { pool->setExpiryTimeout(expiry); });
+        const auto pooledThreads = [] {
+            int count = 0;
+            for (const QString &task :
+                 QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+                QFile name(QStringLiteral("/proc/self/task/%1/comm").arg(task));
+                if (name.open(QIODevice::ReadOnly) && name.readAll().startsWith("Thread (pooled"))
+                    ++count;
+            }
+            return count;
+        };
+        QCOMPARE(pooledThreads(), 0);
+
+        frames.clear();
+        m_page->setProperty("t", 0.8);
+        for (int step = 0; step < 20; ++step) {
+            settle(16);
+            QVERIFY(frames.count() > 0 || frames.wait());
+            frames.clear();
+        }
+        QCOMPARE(pageValue("isGlowing").toBool(), false);
+        QCOMPARE(item("weakGlow")->opacity(), 1.0);
+        QCOMPARE(pooledThreads(), 0);
+    }
+
     // ---------------------------------------------------------------------------------------
     // Drops, hover and taps
 

@@ -16,4 +16,7 @@ public:
     explicit BackgroundGradient(QQuickItem *parent = nullptr);
 
     void paint(QPainter *painter) override;
+
+protected:
+    [[nodiscard]] QList<QRect> shownParts(const QImage &image) const override;
 };

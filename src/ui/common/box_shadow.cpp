@@ -2,6 +2,7 @@
 #include "ui/common/box_shadow.h"
 
 #include <QImage>
+#include <QPainter>
 
 #include <algorithm>
 #include <cmath>
@@ -77,8 +78,16 @@ QImage BoxShadow::picture(QSize pixels, qreal ratio)
     if (ratio == 1.0) {
         QImage glow = painters::box_shadow::image(size(), QSizeF(m_boxWidth, m_boxHeight), m_cornerRadius,
                                                   m_color, m_blurRadius);
-        if (glow.size() == pixels)
+        if (glow.size() == pixels) {
+            // The software renderer shows the picture as one part (see shownParts): what the disc
+            // hides is left out of the image instead, so the frame beneath it stays as it was.
+            if (const QRect hidden = hiddenSquare(glow); !hidden.isEmpty() && paintedInSoftware()) {
+                QPainter clear(&glow);
+                clear.setCompositionMode(QPainter::CompositionMode_Source);
+                clear.fillRect(hidden, Qt::transparent);
+            }
             return glow;
+        }
     }
     return PictureItem::picture(pixels, ratio);
 }
@@ -89,9 +98,25 @@ void BoxShadow::changed()
     redraw();
 }
 
-QList<QRect> BoxShadow::shownParts(const QImage &image) const
+QRect BoxShadow::hiddenSquare(const QImage &image) const
 {
     // Parts meet on whole pixels only where image pixels are the window's.
+    if (image.devicePixelRatio() != 1.0 || image.format() != QImage::Format_ARGB32_Premultiplied)
+        return {};
+    const QPointF centre(image.width() / 2.0, image.height() / 2.0);
+    const double half = m_coveredRadius / std::sqrt(2.0);
+    // Within the image: a disc given for another size may reach past it.
+    const int top = std::clamp(int(std::ceil(centre.y() - half)), 0, image.height());
+    const int bottom = std::clamp(int(std::floor(centre.y() + half)), 0, image.height());
+    const int left = std::clamp(int(std::ceil(centre.x() - half)), 0, image.width());
+    const int right = std::clamp(int(std::floor(centre.x() + half)), 0, image.width());
+    if (bottom - top < 1 || right - left < 1)
+        return {};
+    return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
+}
+
+QList<QRect> BoxShadow::shownParts(const QImage &image) const
+{
     if (image.devicePixelRatio() != 1.0 || image.format() != QImage::Format_ARGB32_Premultiplied)
         return PictureItem::shownParts(image);
     // What shows anything, in the rows from `top` to `bottom`: the box of its pixels that are not
@@ -118,30 +143,27 @@ QList<QRect> BoxShadow::shownParts(const QImage &image) const
         }
         return QRect(QPoint(left, first), QPoint(right, last));
     };
-    // Few parts, as the software renderer keeps a region of every part it draws: above and below
-    // the square inside the covering disc, and on its left and right.
-    const QPointF centre(image.width() / 2.0, image.height() / 2.0);
-    const double half = m_coveredRadius / std::sqrt(2.0);
-    // Within the image: a disc given for another size may reach past it.
-    const int holeTop = std::clamp(int(std::ceil(centre.y() - half)), 0, image.height());
-    const int holeBottom = std::clamp(int(std::floor(centre.y() + half)), 0, image.height());
-    const int holeLeft = std::clamp(int(std::ceil(centre.x() - half)), 0, image.width());
-    const int holeRight = std::clamp(int(std::floor(centre.x() + half)), 0, image.width());
     QList<QRect> parts;
     const auto add = [&parts](const QRect &part) {
         if (part.isValid())
             parts << part;
     };
-    if (holeBottom - holeTop < 1 || holeRight - holeLeft < 1) {
+    const QRect hidden = hiddenSquare(image);
+    // On the software renderer one part, whose hidden square the image leaves transparent: a ring
+    // of parts would make each frame of a fade change four rectangles, and the fills of the
+    // background and the emblem beneath them would go to Qt's thread pool (see PictureItem).
+    if (hidden.isEmpty() || paintedInSoftware()) {
         add(shown(0, image.height()));
         return parts;
     }
-    add(shown(0, holeTop));
-    const QRect middle = shown(holeTop, holeBottom);
+    // Elsewhere every pixel of a part is filled on every frame: the parts are above and below the
+    // square inside the covering disc, and on its left and right.
+    add(shown(0, hidden.top()));
+    const QRect middle = shown(hidden.top(), hidden.bottom() + 1);
     add(QRect(QPoint(middle.left(), middle.top()),
-              QPoint(std::min(middle.right(), holeLeft - 1), middle.bottom())));
-    add(QRect(QPoint(std::max(middle.left(), holeRight), middle.top()),
+              QPoint(std::min(middle.right(), hidden.left() - 1), middle.bottom())));
+    add(QRect(QPoint(std::max(middle.left(), hidden.right() + 1), middle.top()),
               QPoint(middle.right(), middle.bottom())));
-    add(shown(holeBottom, image.height()));
+    add(shown(hidden.bottom() + 1, image.height()));
     return parts;
 }

@@ -57,6 +57,8 @@ protected:
 
 private:
     void changed();
+    //! The square, in the image's pixels, inside the disc that hides the glow (empty: none).
+    [[nodiscard]] QRect hiddenSquare(const QImage &image) const;
 
     double m_boxWidth = 0;
     double m_boxHeight = 0;

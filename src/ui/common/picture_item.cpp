@@ -123,6 +123,12 @@ QImage PictureItem::picture(QSize pixels, qreal ratio)
     return image;
 }
 
+bool PictureItem::paintedInSoftware() const
+{
+    const QQuickWindow *shown = window();
+    return shown && shown->rendererInterface()->graphicsApi() == QSGRendererInterface::Software;
+}
+
 bool PictureItem::drawsStraight() const
 {
     // The drawing runs in the renderer's pass, so only where that pass runs on this item's thread

@@ -69,6 +69,15 @@ protected:
     //! picture that stands on whole pixels.
     [[nodiscard]] virtual QList<QRect> shownParts(const QImage &image) const;
 
+    //! The window is drawn by Qt Quick's software renderer, with a QPainter on the processor. That
+    //! renderer draws again, on each frame, only what lies in the part of the window that changed,
+    //! clipping each picture to it. Where that part is more than one rectangle, Qt's raster engine
+    //! fills the picture span by span and gives every fill of 96 spans or more to its thread pool,
+    //! waiting on this thread until it is done; within one rectangle it copies the rows itself.
+    //! Parts that keep a picture's share of a changed area to one rectangle, or to few rows, keep
+    //! that fill on this thread.
+    [[nodiscard]] bool paintedInSoftware() const;
+
     //! What the picture shows has changed: it is drawn again before the next frame that shows it.
     void redraw();
     //! The picture covers every pixel of the item: the image has no alpha channel to clear or blend.
