@@ -88,6 +88,16 @@ void drawRequestedFramesAtOnce()
         qputenv("QT_QPA_UPDATE_IDLE_TIME", "0");
 }
 
+//! Nothing in Velmo's window is drawn in depth. Qt Quick's renderer keeps a depth buffer so that
+//! it may draw opaque items front to back, each pixel once; where OpenGL runs on the processor,
+//! testing and writing that buffer costs every pixel of every frame more than it saves in a
+//! window of a few layers. A value given in the environment stands.
+void drawWithoutDepthBuffer()
+{
+    if (!qEnvironmentVariableIsSet("QSG_NO_DEPTH_BUFFER"))
+        qputenv("QSG_NO_DEPTH_BUFFER", "1");
+}
+
 } // namespace
 
 void chooseQuickRenderer()
@@ -133,6 +143,7 @@ VelmoView startView(std::unique_ptr<SettingsService> settings)
     chooseQuickRenderer();
     keepPaintingOnOneHelper();
     drawRequestedFramesAtOnce();
+    drawWithoutDepthBuffer();
     VelmoView view;
     view.engine = std::make_unique<QQmlApplicationEngine>();
     findVelmoQmlModules(*view.engine);

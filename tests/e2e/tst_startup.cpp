@@ -185,28 +185,39 @@ private slots:
         QVERIFY2(pooled <= 1, qPrintable(QString::number(pooled)));
     }
 
-    // Where no display clock paces them, Qt holds each requested frame up to 5 ms to gather more
-    // events; the started program draws it at once, unless the environment names a wait itself.
-    void aRequestedFrameWaitsOnlyAsTheEnvironmentSays_data()
+    // Two of Qt's defaults cost the window on every frame: the 5 ms that Qt holds a requested frame
+    // to gather more events where no display clock paces it, and the depth buffer of a window
+    // drawn flat. The started program turns both off, unless the environment names a value.
+    void theFrameSettingsGiveWayToTheEnvironment_data()
     {
+        QTest::addColumn<QByteArray>("variable");
         QTest::addColumn<QByteArray>("given");
         QTest::addColumn<QByteArray>("used");
-        QTest::newRow("none given") << QByteArray() << QByteArray("0");
-        QTest::newRow("given") << QByteArray("7") << QByteArray("7");
+        QTest::newRow("frame wait, none given")
+            << QByteArray("QT_QPA_UPDATE_IDLE_TIME") << QByteArray() << QByteArray("0");
+        QTest::newRow("frame wait, given")
+            << QByteArray("QT_QPA_UPDATE_IDLE_TIME") << QByteArray("7") << QByteArray("7");
+        QTest::newRow("depth buffer, none given")
+            << QByteArray("QSG_NO_DEPTH_BUFFER") << QByteArray() << QByteArray("1");
+        // Set and empty: Qt keeps its depth buffer.
+        QTest::newRow("depth buffer, given")
+            << QByteArray("QSG_NO_DEPTH_BUFFER") << QByteArray("") << QByteArray("");
     }
-    void aRequestedFrameWaitsOnlyAsTheEnvironmentSays()
+    void theFrameSettingsGiveWayToTheEnvironment()
     {
+        QFETCH(QByteArray, variable);
         QFETCH(QByteArray, given);
         QFETCH(QByteArray, used);
-        const auto restore = qScopeGuard([] { qunsetenv("QT_QPA_UPDATE_IDLE_TIME"); });
+        const auto restore = qScopeGuard([&variable] { qunsetenv(variable.constData()); });
         if (given.isNull())
-            qunsetenv("QT_QPA_UPDATE_IDLE_TIME");
+            qunsetenv(variable.constData());
         else
-            qputenv("QT_QPA_UPDATE_IDLE_TIME", given);
+            qputenv(variable.constData(), given);
         writeSettings(validSettings);
         VelmoView view = startVelmo();
         QVERIFY(view.window);
-        QCOMPARE(qgetenv("QT_QPA_UPDATE_IDLE_TIME"), used);
+        QVERIFY(qEnvironmentVariableIsSet(variable.constData()));
+        QCOMPARE(qgetenv(variable.constData()), used);
     }
 
     // The modules the home screen imports come with the program or with Qt's libraries: no QML
