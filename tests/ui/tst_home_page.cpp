@@ -15,6 +15,7 @@
 #include <QQuickWindow>
 #include <QScopeGuard>
 #include <QSemaphore>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -774,17 +775,19 @@ private slots:
         const int expiry = pool->expiryTimeout();
         pool->setExpiryTimeout(-1);
         const auto restore = qScopeGuard([pool, expiry] { pool->setExpiryTimeout(expiry); });
+        // Every pool's threads bear one name, and the program's own pools may still hold threads from
+        // an earlier test: a thread of the window's pool is one that was not there before the fade.
         const auto pooledThreads = [] {
-            int count = 0;
+            QSet<QString> pooled;
             for (const QString &task :
                  QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
                 QFile name(QStringLiteral("/proc/self/task/%1/comm").arg(task));
                 if (name.open(QIODevice::ReadOnly) && name.readAll().startsWith("Thread (pooled"))
-                    ++count;
+                    pooled.insert(task);
             }
-            return count;
+            return pooled;
         };
-        QCOMPARE(pooledThreads(), 0);
+        const QSet<QString> before = pooledThreads();
 
         frames.clear();
         m_page->setProperty("t", 0.8);
@@ -795,7 +798,7 @@ private slots:
         }
         QCOMPARE(pageValue("isGlowing").toBool(), false);
         QCOMPARE(item("weakGlow")->opacity(), 1.0);
-        QCOMPARE(pooledThreads(), 0);
+        QCOMPARE(pooledThreads() - before, QSet<QString>());
     }
 
     // ---------------------------------------------------------------------------------------
