@@ -755,7 +755,8 @@ private slots:
                                                   Q_ARG(QVariant, false), Q_ARG(QVariant, false)));
             }
         }
-        QTRY_VERIFY_WITH_TIMEOUT(m_screen->shown(item), 10000);
+        // A row of a list may be shown a moment before its model's values reach it, on a loaded machine.
+        QTRY_VERIFY_WITH_TIMEOUT(m_screen->shown(item) && !m_screen->text(item).isEmpty(), 10000);
         QQuickItem *text = m_screen->item(item);
         // The toast fades in: read once it is whole.
         if (place == u"toast")
