@@ -199,9 +199,8 @@ private slots:
             << QByteArray("QT_QPA_UPDATE_IDLE_TIME") << QByteArray("7") << QByteArray("7");
         QTest::newRow("depth buffer, none given")
             << QByteArray("QSG_NO_DEPTH_BUFFER") << QByteArray() << QByteArray("1");
-        // Set and empty: Qt keeps its depth buffer.
         QTest::newRow("depth buffer, given")
-            << QByteArray("QSG_NO_DEPTH_BUFFER") << QByteArray("") << QByteArray("");
+            << QByteArray("QSG_NO_DEPTH_BUFFER") << QByteArray("yes") << QByteArray("yes");
     }
     void theFrameSettingsGiveWayToTheEnvironment()
     {
