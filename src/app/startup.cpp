@@ -77,25 +77,25 @@ void keepPaintingOnOneHelper()
     QThreadPool::globalInstance()->setMaxThreadCount(1);
 }
 
-//! Where a platform has no display clock to follow (X11, Windows, offscreen), Qt holds each update
-//! request up to 5 ms so the event loop may gather more events into the frame. Velmo's changes come
-//! from one animation clock and from single events: the wait only delays the frame, and a heavier
-//! frame, such as the one that shows a drop, then misses the screen's next refresh. A value given
-//! in the environment stands.
-void drawRequestedFramesAtOnce()
+//! Sets one of Qt's environment variables for this process, unless the environment names it: a
+//! value the user gives stands.
+void defaultTo(const char *name, const char *value)
 {
-    if (!qEnvironmentVariableIsSet("QT_QPA_UPDATE_IDLE_TIME"))
-        qputenv("QT_QPA_UPDATE_IDLE_TIME", "0");
+    if (!qEnvironmentVariableIsSet(name))
+        qputenv(name, value);
 }
 
-//! Nothing in Velmo's window is drawn in depth. Qt Quick's renderer keeps a depth buffer so that
-//! it may draw opaque items front to back, each pixel once; where OpenGL runs on the processor,
-//! testing and writing that buffer costs every pixel of every frame more than it saves in a
-//! window of a few layers. A value given in the environment stands.
-void drawWithoutDepthBuffer()
+void chooseFrameSettings()
 {
-    if (!qEnvironmentVariableIsSet("QSG_NO_DEPTH_BUFFER"))
-        qputenv("QSG_NO_DEPTH_BUFFER", "1");
+    // Where a platform has no display clock to follow (X11, Windows, offscreen), Qt holds each
+    // update request up to 5 ms so the event loop may gather more events into the frame. Velmo's
+    // changes come from one animation clock and from single events: the wait only delays the frame,
+    // and a heavier frame, such as the one that shows a drop, then misses the screen's next refresh.
+    defaultTo("QT_QPA_UPDATE_IDLE_TIME", "0");
+    // Nothing in the window is drawn in depth. Qt Quick keeps a depth buffer so that it may draw
+    // opaque items front to back, each pixel once; where OpenGL runs on the processor, testing and
+    // writing it costs every pixel of every frame more than it saves in a window of a few layers.
+    defaultTo("QSG_NO_DEPTH_BUFFER", "1");
 }
 
 } // namespace
@@ -112,8 +112,7 @@ void chooseQuickRenderer()
     if (platform == QLatin1String("windows")) {
         if (platform::runsUnderWine()) {
             QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
-            if (!qEnvironmentVariableIsSet("QSG_RENDER_LOOP"))
-                qputenv("QSG_RENDER_LOOP", "basic");
+            defaultTo("QSG_RENDER_LOOP", "basic");
         }
         return;
     }
@@ -142,8 +141,7 @@ VelmoView startView(std::unique_ptr<SettingsService> settings)
 
     chooseQuickRenderer();
     keepPaintingOnOneHelper();
-    drawRequestedFramesAtOnce();
-    drawWithoutDepthBuffer();
+    chooseFrameSettings();
     VelmoView view;
     view.engine = std::make_unique<QQmlApplicationEngine>();
     findVelmoQmlModules(*view.engine);

@@ -133,8 +133,8 @@ bool PictureItem::drawsStraight() const
 {
     // The drawing runs in the renderer's pass, so only where that pass runs on this item's thread
     // (Qt's software render loop does).
-    return window()->rendererInterface()->graphicsApi() == QSGRendererInterface::Software &&
-           QThread::currentThread() == thread() && !window()->property(framePresented).toBool();
+    return paintedInSoftware() && QThread::currentThread() == thread() &&
+           !window()->property(framePresented).toBool();
 }
 
 QSGNode *PictureItem::drawStraight(PainterRenderNode *node)
